@@ -1,0 +1,60 @@
+/* Portable concurrency and time services: tagged thread, mutex and event handles, the
+ * table of 10 ms software timers and the monotonic clock. The terminal answers them over
+ * POSIX threads, the simulator over Win32, the test platform over the C++ library. */
+#ifndef PLATFORM_OS_H
+#define PLATFORM_OS_H
+
+#include "kit_types.h"
+
+#define THREAD_KIND_WORD 0x10293847u
+#define MUTEX_KIND_WORD 0x12903478u
+#define EVENT_KIND_WORD 0x56473829u
+
+/* Thread states; they only move forward. */
+#define THREADSTATE_CREATED 1u
+#define THREADSTATE_RUNNING 2u
+#define THREADSTATE_SHUTDOWN 3u
+#define THREADSTATE_FINISHED 4u
+
+typedef struct THREADRECORD_S* THREADHANDLE_T;
+typedef struct MUTEXRECORD_S* MUTEXHANDLE_T;
+typedef struct EVENTRECORD_S* EVENTHANDLE_T;
+
+typedef void* (*THREADFUNC_T)(THREADHANDLE_T* pHandle, void* pArg);
+
+BOOL ThreadCreate(THREADHANDLE_T* pHandle, THREADFUNC_T entry, void* pArg, U32 priority);
+BOOL ThreadDestroy(THREADHANDLE_T* pHandle);
+U32 ThreadGetState(THREADHANDLE_T* pHandle);
+BOOL ThreadIsRunning(THREADHANDLE_T* pHandle);
+BOOL ThreadSleep(THREADHANDLE_T* pHandle, U32 ms);
+BOOL ThreadRequestShutdown(THREADHANDLE_T* pHandle);
+BOOL ThreadJoin(THREADHANDLE_T* pHandle);
+BOOL ThreadSetPriority(THREADHANDLE_T* pHandle, U32 priority);
+
+BOOL MutexCreate(MUTEXHANDLE_T* pHandle);
+BOOL MutexLock(MUTEXHANDLE_T* pHandle);
+BOOL MutexTryLock(MUTEXHANDLE_T* pHandle);
+BOOL MutexUnlock(MUTEXHANDLE_T* pHandle);
+BOOL MutexDestroy(MUTEXHANDLE_T* pHandle);
+
+BOOL EventCreate(EVENTHANDLE_T* pHandle, U32 manualReset);
+BOOL EventReset(EVENTHANDLE_T* pHandle);
+BOOL EventSignal(EVENTHANDLE_T* pHandle);
+BOOL EventWait(EVENTHANDLE_T* pHandle);
+BOOL EventTimedWait(EVENTHANDLE_T* pHandle, U32 ms);
+BOOL EventDestroy(EVENTHANDLE_T* pHandle);
+
+/* Software timers in whole 10 ms ticks (at least one); period 0 is a one-shot timer;
+ * registering a callback again replaces its entry. Callbacks run on the thread that
+ * calls timer_process, after the table lock is released. */
+BOOL timer_init(U32 maxTimers);
+void timer_deinit(void);
+BOOL timer_register(TIMERCALLBACKFUNC_T callback, U32 firstMs, U32 periodMs);
+BOOL timer_deregister(TIMERCALLBACKFUNC_T callback);
+void timer_process(void);
+
+S32 get_uptime_seconds(void);
+U32 get_uptime_milliseconds(void);
+U64 get_uptime_microseconds(void);
+
+#endif /* PLATFORM_OS_H */
