@@ -13,7 +13,16 @@ if ! dpkg --print-foreign-architectures | grep -qx armhf; then
 fi
 
 stamp=/var/tmp/.hmi-deps-stamp
-want="v1 $(sha256sum "$0" | cut -c1-16)"
+here="$(cd "$(dirname "$0")" && pwd)"
+# Each subsystem lists its own extra packages in scripts/deps/*.txt (one per line, # comments).
+extra=()
+for f in "$here"/deps/*.txt; do
+  [ -f "$f" ] || continue
+  while read -r pkg _; do
+    case "$pkg" in ""|\#*) ;; *) extra+=("$pkg") ;; esac
+  done < "$f"
+done
+want="v1 $(cat "$0" "$here"/deps/*.txt 2>/dev/null | sha256sum | cut -c1-16)"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; then
   exit 0
 fi
@@ -31,5 +40,5 @@ cross=(
   libfreetype-dev:armhf libts-dev:armhf libsysfs-dev:armhf libsocketcan-dev:armhf
   libgtest-dev:armhf libgmock-dev:armhf
 )
-$SUDO apt-get install -y -qq --no-install-recommends "${native[@]}" "${cross[@]}"
+$SUDO apt-get install -y -qq --no-install-recommends "${native[@]}" "${cross[@]}" "${extra[@]}"
 echo "$want" | $SUDO tee "$stamp" >/dev/null

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine and runs every test: unit tests with ASan+UBSan,
+# the threaded tests under TSan, the armhf build with its unit tests under
+# qemu-arm-static, sandbox and rig tests, and a short benchmark run.
+# Prints each ctest summary and one closing line "N passed, N failed"; exits non-zero
+# on any failure.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+jobs=${HMI_JOBS:-$(nproc)}
+
+bash scripts/install-deps.sh || { echo "dependency installation failed"; exit 1; }
+
+total_pass=0
+total_fail=0
+failed_steps=()
+
+# run_suite NAME PRESET [ctest args...]: configure, build and test one preset.
+run_suite() {
+  local name=$1 preset=$2; shift 2
+  echo "=== $name: configure and build ($preset) ==="
+  local log="build/log-$preset.txt"
+  if ! cmake --preset "$preset" >"$log" 2>&1; then
+    tail -n 60 "$log"
+    failed_steps+=("$name:configure"); total_fail=$((total_fail + 1)); return
+  fi
+  if ! cmake --build --preset "$preset" -j "$jobs" >>"$log" 2>&1; then
+    grep -E -A5 'error|Error' "$log" | head -n 120
+    failed_steps+=("$name:build"); total_fail=$((total_fail + 1)); return
+  fi
+  echo "=== $name: tests ==="
+  local out
+  out=$(mktemp)
+  ctest --preset "$preset" -j "$jobs" "$@" 2>&1 | tee "$out" | grep -E -v '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' 
+  local summary
+  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$out" | tail -n 1)
+  if [ -z "$summary" ]; then
+    if grep -q 'No tests were found' "$out"; then
+      echo "($name: no tests)"
+    else
+      failed_steps+=("$name:ctest"); total_fail=$((total_fail + 1))
+    fi
+  else
+    local failed all
+    failed=$(echo "$summary" | sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/')
+    all=$(echo "$summary" | sed -E 's/.* failed out of ([0-9]+).*/\1/')
+    total_pass=$((total_pass + all - failed))
+    total_fail=$((total_fail + failed))
+    [ "$failed" -eq 0 ] || failed_steps+=("$name")
+  fi
+  rm -f "$out"
+}
+
+mkdir -p build
+run_suite "native ASan+UBSan" debug -LE bench
+run_suite "native TSan" tsan -L threaded
+run_suite "armhf under qemu-arm-static" armhf -L unit
+run_suite "benchmarks (short run)" release -L bench
+run_suite "terminal rig (real kernel under qemu)" release -L rig
+
+echo
+if [ ${#failed_steps[@]} -gt 0 ]; then
+  echo "Failed: ${failed_steps[*]}"
+fi
+echo "$total_pass passed, $total_fail failed"
+[ "$total_fail" -eq 0 ]
