@@ -30,7 +30,7 @@ fi
 $SUDO apt-get update -qq
 
 native=(
-  build-essential cmake ninja-build pkg-config git ca-certificates clang-format
+  build-essential cmake ninja-build pkg-config git ca-certificates clang-format clang libclang-rt-14-dev
   libfreetype-dev libts-dev libsysfs-dev libsocketcan-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   util-linux python3 python3-pil
