@@ -7,9 +7,24 @@ function(hmi_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  set(_labels unit ${T_LABELS})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS "${_labels}" TIMEOUT 300)
+    PROPERTIES LABELS unit TIMEOUT 300)
+  # Extra labels: gtest_discover_tests splits a list-valued property into words, so the
+  # labels are set by a small script that ctest runs after the discovered list is read.
+  if(T_LABELS)
+    set(_labels_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${_labels_script}
+      "set(_lines)\n"
+      "if(EXISTS \"${CMAKE_CURRENT_BINARY_DIR}/${name}[1]_tests.cmake\")\n"
+      "  file(STRINGS \"${CMAKE_CURRENT_BINARY_DIR}/${name}[1]_tests.cmake\" _lines REGEX \"^add_test\")\n"
+      "endif()\n"
+      "foreach(_line IN LISTS _lines)\n"
+      "  if(_line MATCHES \"^add_test\\\\(\\\\[=\\\\[([^]]+)\\\\]=\\\\]\")\n"
+      "    set_tests_properties(\"\${CMAKE_MATCH_1}\" PROPERTIES LABELS \"unit;${T_LABELS}\")\n"
+      "  endif()\n"
+      "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_labels_script})
+  endif()
 endfunction()
 
 # hmi_add_benchmark(NAME SOURCES ... LIBS ...): built only natively; ctest runs it

@@ -32,6 +32,8 @@ U32 GetPlatformBootloaderVersion(void);
 S32 GetPlatformOSVersion(void);
 U32 GetPlatformRootFSVersion(void);
 BOOL GetPlatformMemoryUsage(U32* pTotal, U32* pFree);
+/* The same figures in 64 bits, for machines with 4 GiB or more (the banner uses them). */
+BOOL GetPlatformMemoryUsageBytes(U64* pTotal, U64* pFree);
 const char* GetPlatformAppName(void);
 
 #endif /* PLATFORM_INFO_H */

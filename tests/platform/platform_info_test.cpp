@@ -1,0 +1,293 @@
+// Platform information: identity record and "PRODUCT_ID", variants, boot loader,
+// kernel and root file system versions, MAC address, memory figures and exit code.
+// The fixed paths are reached below a temporary folder through the module's test seam.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+#include "platform.h"
+#include "platform_info.h"
+#include "platform_info_internal.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+class PlatformInfo : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/hmi-platinfo-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root_ = tmpl;
+        platform_info_test_reset();
+        platform_info_test_set_root(root_.c_str());
+        platform_info_test_set_release(nullptr);
+        unsetenv("PRODUCT_ID");
+    }
+    void TearDown() override
+    {
+        platform_info_test_set_root(nullptr);
+        platform_info_test_set_release(nullptr);
+        platform_info_test_reset();
+        unsetenv("PRODUCT_ID");
+        fs::remove_all(root_);
+    }
+
+    void write_file(const std::string& rel, const std::string& content, bool executable = false)
+    {
+        const fs::path p = fs::path(root_) / rel;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << content;
+        if (executable) chmod(p.c_str(), 0755);
+    }
+
+    static std::string le(U32 v)
+    {
+        std::string s(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        return s;
+    }
+
+    void write_identity(U32 serial, U32 product, U32 user1 = 0, U32 user2 = 0)
+    {
+        write_file("sys/uid/otp/id.bin", le(serial) + le(product) + le(user1) + le(user2));
+    }
+
+    void write_bootloader_tool(const std::string& firstLine)
+    {
+        write_file("usr/sbin/fw_printenv", "#!/bin/sh\nprintf '%s\\n' '" + firstLine + "'\necho second_99\n",
+                   true);
+    }
+
+    std::string root_;
+};
+
+TEST_F(PlatformInfo, IdentityRecordFieldsAreLittleEndianWords)
+{
+    write_identity(0x00123456, 0, 0xA1B2C3D4, 7);
+    EXPECT_EQ(GetPlatformProductSerial(), 0x00123456u);
+    EXPECT_EQ(GetPlatformProductId(), 0u);
+    EXPECT_EQ(GetPlatformOTPUser1(), 0xA1B2C3D4u);
+    EXPECT_EQ(GetPlatformOTPUser2(), 7u);
+}
+
+TEST_F(PlatformInfo, MissingOrShortRecordGivesZeroAndIsRetried)
+{
+    EXPECT_EQ(GetPlatformProductId(), 0u);
+    write_file("sys/uid/otp/id.bin", std::string(15, '\x01'));
+    EXPECT_EQ(GetPlatformProductSerial(), 0u) << "a short record counts as missing";
+    EXPECT_FALSE(PlatformHasTouch());
+    write_identity(5, 256);
+    EXPECT_EQ(GetPlatformProductSerial(), 5u) << "retried on the next call";
+    EXPECT_TRUE(PlatformHasTouch());
+    write_identity(6, 0);
+    EXPECT_EQ(GetPlatformProductSerial(), 5u) << "never read again once loaded";
+}
+
+TEST_F(PlatformInfo, ProductIdFromTheEnvironmentOverridesTheRecord)
+{
+    write_identity(1, 0);
+    setenv("PRODUCT_ID", "256", 1);
+    PLATFORMINFO_T info{};
+    GetPlatformInfo(&info);
+    EXPECT_EQ(info.productId, 256u);
+    EXPECT_EQ(info.hasTouch, 1);
+    EXPECT_EQ(info.screenWidth, 800u);
+    EXPECT_EQ(info.screenHeight, 480u);
+    EXPECT_TRUE(PlatformHasTouch());
+    setenv("PRODUCT_ID", "0", 1);
+    EXPECT_EQ(GetPlatformProductId(), 256u) << "read only at the first complete load";
+}
+
+TEST_F(PlatformInfo, ProductIdFromTheEnvironmentIsIgnoredWithoutARecord)
+{
+    setenv("PRODUCT_ID", "256", 1);
+    EXPECT_EQ(GetPlatformProductId(), 0u);
+    EXPECT_FALSE(PlatformHasTouch());
+    PLATFORMINFO_T info{};
+    GetPlatformInfo(&info);
+    EXPECT_EQ(info.screenWidth, 320u);
+}
+
+struct VariantCase
+{
+    const char* name;
+    bool record;
+    U32 product;
+    PLATFORMINFO_T expected;
+    BOOL touch;
+};
+
+TEST_F(PlatformInfo, VariantTable)
+{
+    const VariantCase cases[] = {
+        {"no record", false, 0, {0, 0, 320, 240, 0x02040207u}, 0},
+        {"product 0", true, 0, {0, 0, 320, 240, 0x02040207u}, 0},
+        {"product 256", true, 256, {256, 1, 800, 480, 0x0208020Eu}, 1},
+        {"product 512", true, 512, {0xFFFFFFFFu, 0, 0, 0, 0}, 0},
+        {"product 1", true, 1, {0xFFFFFFFFu, 0, 0, 0, 0}, 0},
+    };
+    for (const auto& c : cases)
+    {
+        platform_info_test_reset();
+        fs::remove_all(fs::path(root_) / "sys");
+        if (c.record) write_identity(9, c.product);
+        PLATFORMINFO_T info{1, 1, 1, 1, 1};
+        GetPlatformInfo(&info);
+        EXPECT_EQ(info.productId, c.expected.productId) << c.name;
+        EXPECT_EQ(info.hasTouch, c.expected.hasTouch) << c.name;
+        EXPECT_EQ(info.screenWidth, c.expected.screenWidth) << c.name;
+        EXPECT_EQ(info.screenHeight, c.expected.screenHeight) << c.name;
+        EXPECT_EQ(info.reserved, c.expected.reserved) << c.name;
+        EXPECT_EQ(PlatformHasTouch(), c.touch) << c.name;
+    }
+}
+
+TEST_F(PlatformInfo, InfoIsFixedAfterTheFirstCall)
+{
+    PLATFORMINFO_T info{};
+    GetPlatformInfo(&info); // no record: keypad variant
+    write_identity(1, 256);
+    GetPlatformInfo(&info);
+    EXPECT_EQ(info.screenWidth, 320u);
+    EXPECT_EQ(info.productId, 0u);
+}
+
+TEST_F(PlatformInfo, MacAddressTakesTheSerialsLowThreeBytes)
+{
+    U8 without[ETHERNETMACADDR_LEN];
+    GetPlatformEthernetMACAddress(without);
+    EXPECT_EQ(without[3], 0);
+    EXPECT_EQ(without[4], 0);
+    EXPECT_EQ(without[5], 0);
+    write_identity(0xAB123456, 0);
+    U8 mac[ETHERNETMACADDR_LEN];
+    GetPlatformEthernetMACAddress(mac);
+    EXPECT_EQ(mac[0], without[0]);
+    EXPECT_EQ(mac[1], without[1]);
+    EXPECT_EQ(mac[2], without[2]);
+    EXPECT_EQ(mac[3], 0x12);
+    EXPECT_EQ(mac[4], 0x34);
+    EXPECT_EQ(mac[5], 0x56);
+}
+
+struct BootCase
+{
+    const char* line;
+    U32 expected;
+};
+
+TEST_F(PlatformInfo, BootloaderVersionIsTheNumberAfterTheFirstUnderscore)
+{
+    const BootCase cases[] = {
+        {"u-boot_1_2", 1}, {"2016.03_42", 42}, {"no-underscore-here", 1}, {"v_7x", 7}, {"trailing_", 0},
+    };
+    for (const auto& c : cases)
+    {
+        platform_info_test_reset();
+        write_bootloader_tool(c.line);
+        EXPECT_EQ(GetPlatformBootloaderVersion(), c.expected) << c.line;
+    }
+}
+
+TEST_F(PlatformInfo, BootloaderToolMissingGivesOneAndRunsOnce)
+{
+    EXPECT_EQ(GetPlatformBootloaderVersion(), 1u);
+    write_bootloader_tool("x_5");
+    EXPECT_EQ(GetPlatformBootloaderVersion(), 1u) << "fixed after the first call";
+}
+
+struct ReleaseCase
+{
+    const char* release;
+    S32 expected;
+};
+
+TEST_F(PlatformInfo, KernelVersionFollowsTheLastDash)
+{
+    const ReleaseCase cases[] = {
+        {"2.6.35.3-101", 101}, {"2.6.35-rt-101", 101}, {"3.0", 0}, {"6.1.0-28-amd64", 0}, {"4.1-7abc", 7},
+    };
+    for (const auto& c : cases)
+    {
+        platform_info_test_reset();
+        platform_info_test_set_release(c.release);
+        EXPECT_EQ(GetPlatformOSVersion(), c.expected) << c.release;
+    }
+}
+
+TEST_F(PlatformInfo, KernelVersionZeroIsRetriedAndAFoundOneKept)
+{
+    platform_info_test_set_release("3.0");
+    EXPECT_EQ(GetPlatformOSVersion(), 0);
+    platform_info_test_set_release("3.0-120");
+    EXPECT_EQ(GetPlatformOSVersion(), 120);
+    platform_info_test_set_release("3.0-5");
+    EXPECT_EQ(GetPlatformOSVersion(), 120);
+}
+
+struct RootfsCase
+{
+    const char* name;
+    std::string content;
+    U32 expected;
+};
+
+TEST_F(PlatformInfo, RootfsVersionTable)
+{
+    const RootfsCase cases[] = {
+        {"with line end", "100\n", 100}, {"first ten bytes only", "12345678901234", 1234567890u},
+        {"empty file", "", 0},           {"not a number", "abc", 0},
+        {"leading blank", " 77", 77},
+    };
+    for (const auto& c : cases)
+    {
+        platform_info_test_reset();
+        write_file("etc/VERSION", c.content);
+        EXPECT_EQ(GetPlatformRootFSVersion(), c.expected) << c.name;
+    }
+    platform_info_test_reset();
+    fs::remove(fs::path(root_) / "etc/VERSION");
+    EXPECT_EQ(GetPlatformRootFSVersion(), 0u) << "missing file";
+    write_file("etc/VERSION", "101");
+    EXPECT_EQ(GetPlatformRootFSVersion(), 101u) << "0 is retried";
+}
+
+TEST_F(PlatformInfo, MemoryFiguresArePlausibleByteCounts)
+{
+    U64 total64 = 0;
+    U64 free64 = 0;
+    ASSERT_TRUE(GetPlatformMemoryUsageBytes(&total64, &free64));
+    EXPECT_GT(total64, 16u * 1024 * 1024);
+    EXPECT_LE(free64, total64);
+    U32 total = 1;
+    U32 free = 1;
+    ASSERT_TRUE(GetPlatformMemoryUsage(&total, &free));
+    // Saturated, never wrapped: a machine with 4 GiB or more must not look small.
+    const U64 cap = 0xFFFFFFFFu;
+    EXPECT_EQ(total, static_cast<U32>(total64 > cap ? cap : total64));
+    EXPECT_LE(free, total);
+}
+
+TEST_F(PlatformInfo, AppNameIsTheShortProgramName)
+{
+    const std::string name = GetPlatformAppName();
+    EXPECT_EQ(name, "platform_info_test");
+}
+
+TEST_F(PlatformInfo, ExitCodeAndFlag)
+{
+    EXPECT_FALSE(IsPlatformExitSignaled());
+    EXPECT_EQ(GetPlatformExitCode(), 0);
+    SetPlatformExitCode(-3);
+    EXPECT_TRUE(IsPlatformExitSignaled());
+    EXPECT_EQ(GetPlatformExitCode(), -3);
+}
+} // namespace
