@@ -22,7 +22,10 @@ struct Port
 std::array<Port, CAN_MAX_PORTS> m_ports;
 std::vector<TpCanFrame> m_sent;
 
-Port* port_of(U32 port) { return port < CAN_MAX_PORTS ? &m_ports[port] : nullptr; }
+Port* port_of(U32 port)
+{
+    return port < CAN_MAX_PORTS ? &m_ports[port] : nullptr;
+}
 } // namespace
 
 void tp::reset_can()
@@ -50,8 +53,16 @@ CAN_MSG_T tp_can_frame(U32 id, std::initializer_list<U8> bytes)
     return m;
 }
 
-std::vector<TpCanFrame> tp_can_sent(void) { std::lock_guard guard(tp::lock()); return m_sent; }
-void tp_can_clear_sent(void) { std::lock_guard guard(tp::lock()); m_sent.clear(); }
+std::vector<TpCanFrame> tp_can_sent(void)
+{
+    std::lock_guard guard(tp::lock());
+    return m_sent;
+}
+void tp_can_clear_sent(void)
+{
+    std::lock_guard guard(tp::lock());
+    m_sent.clear();
+}
 
 void tp_can_set_transmit_fails(U32 port, bool fails)
 {
@@ -104,9 +115,18 @@ void can_set_transmit_callback(U32 port, CANCALLBACKFUNC_T callback)
 }
 
 void can_bitrate_set(U32, U32) {}
-S32 can_bittiming_set(U32, struct can_bittiming*) { return -1; }
-S32 can_auto_restart_ms_set(U32, U32) { return -1; }
-S32 can_restart(U32) { return 0; }
+S32 can_bittiming_set(U32, struct can_bittiming*)
+{
+    return -1;
+}
+S32 can_auto_restart_ms_set(U32, U32)
+{
+    return -1;
+}
+S32 can_restart(U32)
+{
+    return 0;
+}
 
 CAN_STATUS_T can_status_get(U32 port)
 {

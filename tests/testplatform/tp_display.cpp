@@ -38,7 +38,8 @@ void tp::reset_display()
 {
     std::lock_guard guard(tp::lock());
     const size_t pixels = static_cast<size_t>(tp::screen_width()) * tp::screen_height();
-    for (auto& b : m_buffers) b.assign(pixels == 0 ? 1 : pixels, 0);
+    for (auto& b : m_buffers)
+        b.assign(pixels == 0 ? 1 : pixels, 0);
     m_current = 0;
     m_shown = -1;
     m_swaps = 0;
@@ -59,14 +60,42 @@ U16* tp_display_buffer(int index)
     return m_buffers.at(static_cast<size_t>(index)).data();
 }
 
-int tp_current_buffer(void) { std::lock_guard guard(tp::lock()); return m_current; }
-int tp_shown_buffer(void) { std::lock_guard guard(tp::lock()); return m_shown; }
-U32 tp_swap_count(void) { std::lock_guard guard(tp::lock()); return m_swaps; }
-U8 tp_lcd_backlight(void) { std::lock_guard guard(tp::lock()); return m_backlight; }
+int tp_current_buffer(void)
+{
+    std::lock_guard guard(tp::lock());
+    return m_current;
+}
+int tp_shown_buffer(void)
+{
+    std::lock_guard guard(tp::lock());
+    return m_shown;
+}
+U32 tp_swap_count(void)
+{
+    std::lock_guard guard(tp::lock());
+    return m_swaps;
+}
+U8 tp_lcd_backlight(void)
+{
+    std::lock_guard guard(tp::lock());
+    return m_backlight;
+}
 
-void tp_touch_press(S32 x, S32 y) { std::lock_guard guard(tp::lock()); m_touchQueue.push_back({x, y, true}); }
-void tp_touch_release(void) { std::lock_guard guard(tp::lock()); m_touchQueue.push_back({0, 0, false}); }
-void tp_set_touch_calibrated(BOOL calibrated) { std::lock_guard guard(tp::lock()); m_calibrated = calibrated; }
+void tp_touch_press(S32 x, S32 y)
+{
+    std::lock_guard guard(tp::lock());
+    m_touchQueue.push_back({x, y, true});
+}
+void tp_touch_release(void)
+{
+    std::lock_guard guard(tp::lock());
+    m_touchQueue.push_back({0, 0, false});
+}
+void tp_set_touch_calibrated(BOOL calibrated)
+{
+    std::lock_guard guard(tp::lock());
+    m_calibrated = calibrated;
+}
 
 void tp_set_calibration_raw_point(S32 x, S32 y)
 {
@@ -75,13 +104,28 @@ void tp_set_calibration_raw_point(S32 x, S32 y)
     m_calRawY = y;
 }
 
-void tp_set_calibration_result(BOOL ok) { std::lock_guard guard(tp::lock()); m_calResult = ok; }
-U32 tp_calibration_sample_count(void) { std::lock_guard guard(tp::lock()); return m_calSamples; }
-U32 tp_calibration_file_writes(void) { std::lock_guard guard(tp::lock()); return m_calWrites; }
+void tp_set_calibration_result(BOOL ok)
+{
+    std::lock_guard guard(tp::lock());
+    m_calResult = ok;
+}
+U32 tp_calibration_sample_count(void)
+{
+    std::lock_guard guard(tp::lock());
+    return m_calSamples;
+}
+U32 tp_calibration_file_writes(void)
+{
+    std::lock_guard guard(tp::lock());
+    return m_calWrites;
+}
 
 /* ---- Platform functions ---------------------------------------------------------- */
 
-void lcd_init(void) { lcd_set_backlight_level(255); }
+void lcd_init(void)
+{
+    lcd_set_backlight_level(255);
+}
 void lcd_deinit(void) {}
 
 U16* lcd_buffer(void)
@@ -98,8 +142,15 @@ void lcd_swap(void)
     ++m_swaps;
 }
 
-U8 lcd_get_backlight_level(void) { return tp_lcd_backlight(); }
-void lcd_set_backlight_level(U8 level) { std::lock_guard guard(tp::lock()); m_backlight = level; }
+U8 lcd_get_backlight_level(void)
+{
+    return tp_lcd_backlight();
+}
+void lcd_set_backlight_level(U8 level)
+{
+    std::lock_guard guard(tp::lock());
+    m_backlight = level;
+}
 
 void touch_init(void) {}
 void touch_deinit(void) {}
@@ -122,8 +173,16 @@ void touch_get_state(TOUCHSTATE_T* pState)
     if (pState != nullptr) *pState = m_touchState;
 }
 
-BOOL touch_is_calibrated(void) { std::lock_guard guard(tp::lock()); return m_calibrated; }
-void touch_start_calibration(void) { std::lock_guard guard(tp::lock()); m_calibrating = true; }
+BOOL touch_is_calibrated(void)
+{
+    std::lock_guard guard(tp::lock());
+    return m_calibrated;
+}
+void touch_start_calibration(void)
+{
+    std::lock_guard guard(tp::lock());
+    m_calibrating = true;
+}
 
 BOOL touch_calibration_sample(TOUCHCALIBRATION_T* pCal, S32 screenX, S32 screenY)
 {

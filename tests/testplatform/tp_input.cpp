@@ -48,26 +48,74 @@ void tp::reset_input()
     m_watchdogEnabled = FALSE;
 }
 
-void tp_set_keys(U32 keyCode) { std::lock_guard guard(tp::lock()); m_keys = keyCode & 0x1F; }
+void tp_set_keys(U32 keyCode)
+{
+    std::lock_guard guard(tp::lock());
+    m_keys = keyCode & 0x1F;
+}
 
-std::vector<TpBuzzerEvent> tp_buzzer_events(void) { std::lock_guard guard(tp::lock()); return m_buzzerEvents; }
-bool tp_buzzer_on(void) { std::lock_guard guard(tp::lock()); return m_buzzerOn; }
-U32 tp_buzzer_timed_calls(void) { std::lock_guard guard(tp::lock()); return m_timedCalls; }
-U32 tp_buzzer_last_timed_ms(void) { std::lock_guard guard(tp::lock()); return m_lastTimedMs; }
-U32 tp_watchdog_refresh_count(void) { std::lock_guard guard(tp::lock()); return m_watchdogRefreshes; }
+std::vector<TpBuzzerEvent> tp_buzzer_events(void)
+{
+    std::lock_guard guard(tp::lock());
+    return m_buzzerEvents;
+}
+bool tp_buzzer_on(void)
+{
+    std::lock_guard guard(tp::lock());
+    return m_buzzerOn;
+}
+U32 tp_buzzer_timed_calls(void)
+{
+    std::lock_guard guard(tp::lock());
+    return m_timedCalls;
+}
+U32 tp_buzzer_last_timed_ms(void)
+{
+    std::lock_guard guard(tp::lock());
+    return m_lastTimedMs;
+}
+U32 tp_watchdog_refresh_count(void)
+{
+    std::lock_guard guard(tp::lock());
+    return m_watchdogRefreshes;
+}
 
 /* ---- Platform functions ---------------------------------------------------------- */
 
 void keypad_init(void) {}
-U32 keypad_read(void) { std::lock_guard guard(tp::lock()); return m_keys; }
-U8 keypad_get_backlight_level(void) { std::lock_guard guard(tp::lock()); return m_keyBacklight; }
-void keypad_set_backlight_level(U8 level) { std::lock_guard guard(tp::lock()); m_keyBacklight = level; }
+U32 keypad_read(void)
+{
+    std::lock_guard guard(tp::lock());
+    return m_keys;
+}
+U8 keypad_get_backlight_level(void)
+{
+    std::lock_guard guard(tp::lock());
+    return m_keyBacklight;
+}
+void keypad_set_backlight_level(U8 level)
+{
+    std::lock_guard guard(tp::lock());
+    m_keyBacklight = level;
+}
 void gpio_init(void) {}
-BOOL gpio_set(U32, U32) { return TRUE; }
-BOOL gpio_in(U32) { return FALSE; }
-BOOL gpio_out(U32, BOOL) { return TRUE; }
+BOOL gpio_set(U32, U32)
+{
+    return TRUE;
+}
+BOOL gpio_in(U32)
+{
+    return FALSE;
+}
+BOOL gpio_out(U32, BOOL)
+{
+    return TRUE;
+}
 
-void buzzer_init(void) { buzzer_out(0); }
+void buzzer_init(void)
+{
+    buzzer_out(0);
+}
 
 void buzzer_out(U32 on)
 {
@@ -98,13 +146,35 @@ void buzzer_mute(BOOL mute)
     }
 }
 
-BOOL buzzer_is_muted(void) { std::lock_guard guard(tp::lock()); return m_muted; }
+BOOL buzzer_is_muted(void)
+{
+    std::lock_guard guard(tp::lock());
+    return m_muted;
+}
 
 void watchdog_init(void) {}
 void watchdog_deinit(void) {}
 void watchdog_set_timeout_seconds(U32) {}
-U32 watchdog_get_timeout_seconds(void) { return 0; }
-BOOL watchdog_caused_last_reset(void) { return FALSE; }
-BOOL watchdog_is_enabled(void) { std::lock_guard guard(tp::lock()); return m_watchdogEnabled; }
-void watchdog_enable(BOOL on) { std::lock_guard guard(tp::lock()); m_watchdogEnabled = on; }
-void watchdog_refresh(void) { std::lock_guard guard(tp::lock()); ++m_watchdogRefreshes; }
+U32 watchdog_get_timeout_seconds(void)
+{
+    return 0;
+}
+BOOL watchdog_caused_last_reset(void)
+{
+    return FALSE;
+}
+BOOL watchdog_is_enabled(void)
+{
+    std::lock_guard guard(tp::lock());
+    return m_watchdogEnabled;
+}
+void watchdog_enable(BOOL on)
+{
+    std::lock_guard guard(tp::lock());
+    m_watchdogEnabled = on;
+}
+void watchdog_refresh(void)
+{
+    std::lock_guard guard(tp::lock());
+    ++m_watchdogRefreshes;
+}

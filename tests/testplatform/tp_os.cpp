@@ -63,12 +63,14 @@ BOOL ThreadCreate(THREADHANDLE_T* pHandle, THREADFUNC_T entry, void* pArg, U32 p
     t->state = THREADSTATE_RUNNING;
     try
     {
-        t->thread = std::thread([t] {
-            m_currentThread = t;
-            THREADHANDLE_T self = t;
-            t->entry(&self, t->arg);
-            advance_state(t, THREADSTATE_FINISHED);
-        });
+        t->thread = std::thread(
+            [t]
+            {
+                m_currentThread = t;
+                THREADHANDLE_T self = t;
+                t->entry(&self, t->arg);
+                advance_state(t, THREADSTATE_FINISHED);
+            });
     }
     catch (...)
     {
@@ -102,7 +104,10 @@ U32 ThreadGetState(THREADHANDLE_T* pHandle)
     return t == nullptr ? 0 : t->state.load();
 }
 
-BOOL ThreadIsRunning(THREADHANDLE_T* pHandle) { return ThreadGetState(pHandle) == THREADSTATE_RUNNING; }
+BOOL ThreadIsRunning(THREADHANDLE_T* pHandle)
+{
+    return ThreadGetState(pHandle) == THREADSTATE_RUNNING;
+}
 
 BOOL ThreadSleep(THREADHANDLE_T* pHandle, U32 ms)
 {
@@ -207,7 +212,8 @@ BOOL EventTimedWait(EVENTHANDLE_T* pHandle, U32 ms)
     if (pHandle == nullptr || *pHandle == nullptr) return FALSE;
     EVENTRECORD_S* e = *pHandle;
     std::unique_lock<std::mutex> guard(e->mutex);
-    const bool set = e->condition.wait_for(guard, std::chrono::milliseconds(ms), [e] { return e->signalled; });
+    const bool set =
+        e->condition.wait_for(guard, std::chrono::milliseconds(ms), [e] { return e->signalled; });
     if (set && !e->manualReset) e->signalled = false;
     return set ? TRUE : FALSE;
 }

@@ -42,9 +42,18 @@ void tp_reset(void)
     timer_init(20);
 }
 
-void tp_set_time_ms(U64 ms) { m_nowMs = ms; }
-void tp_advance_ms(U64 ms) { m_nowMs += ms; }
-U64 tp_time_ms(void) { return m_nowMs; }
+void tp_set_time_ms(U64 ms)
+{
+    m_nowMs = ms;
+}
+void tp_advance_ms(U64 ms)
+{
+    m_nowMs += ms;
+}
+U64 tp_time_ms(void)
+{
+    return m_nowMs;
+}
 
 void tp_tick(U32 n)
 {
@@ -63,18 +72,45 @@ void tp_set_product(U32 productId)
 
 /* ---- Platform functions ---------------------------------------------------------- */
 
-S32 get_uptime_seconds(void) { return static_cast<S32>(m_nowMs / 1000); }
-U32 get_uptime_milliseconds(void) { return static_cast<U32>(m_nowMs); }
-U64 get_uptime_microseconds(void) { return m_nowMs * 1000; }
+S32 get_uptime_seconds(void)
+{
+    return static_cast<S32>(m_nowMs / 1000);
+}
+U32 get_uptime_milliseconds(void)
+{
+    return static_cast<U32>(m_nowMs);
+}
+U64 get_uptime_microseconds(void)
+{
+    return m_nowMs * 1000;
+}
 
 /* The frame clock counts from 0 at reset, as if PelmarMainInit ended at time 0. */
-U32 ticks(void) { return static_cast<U32>(m_nowMs); }
+U32 ticks(void)
+{
+    return static_cast<U32>(m_nowMs);
+}
 
-U32 GetPlatformProductId(void) { return m_productId; }
-U32 GetPlatformProductSerial(void) { return 0x00123456; }
-U32 GetPlatformOTPUser1(void) { return 0; }
-U32 GetPlatformOTPUser2(void) { return 0; }
-BOOL PlatformHasTouch(void) { return m_productId == PLATFORM_PELMARB; }
+U32 GetPlatformProductId(void)
+{
+    return m_productId;
+}
+U32 GetPlatformProductSerial(void)
+{
+    return 0x00123456;
+}
+U32 GetPlatformOTPUser1(void)
+{
+    return 0;
+}
+U32 GetPlatformOTPUser2(void)
+{
+    return 0;
+}
+BOOL PlatformHasTouch(void)
+{
+    return m_productId == PLATFORM_PELMARB;
+}
 
 void GetPlatformInfo(PLATFORMINFO_T* pInfo)
 {
@@ -88,4 +124,7 @@ void GetPlatformInfo(PLATFORMINFO_T* pInfo)
         *pInfo = {PLATFORM_UNKNOWN, 0, 0, 0, 0};
 }
 
-const char* GetPlatformAppName(void) { return "hmitest"; }
+const char* GetPlatformAppName(void)
+{
+    return "hmitest";
+}
