@@ -1,0 +1,98 @@
+/* The I/O board driver thread: probe and update (link state 0), the start of the
+ * board's application, the start-up check and the streaming pass (link state 1). */
+#include "ioboard_private.h"
+
+#include <sched.h>
+
+#include "platform_os.h"
+#include "uart.h"
+
+namespace
+{
+void link_state_probe_pass(void)
+{
+    {
+        IoBoardLock lock;
+        m_data.dataFlags = 0;
+    }
+    ioboard_send_command("$Z,%04X", IOBOARD_PROBE_GUARD);
+    ioboard_pause_ms(IOBOARD_COMMAND_PAUSE_MS);
+    U32 boot = 0, bootVersion = 0, appVersion = 0, hardware = 0;
+    const BOOL ok = ioboard_cmd_get_version_info(&boot, &bootVersion, &appVersion, &hardware);
+    m_data.bootloaderVersion = bootVersion;
+    m_data.applicationVersion = appVersion;
+    m_data.hardwareId = hardware;
+    if (!ok || m_data.stopRequest.load()) return;
+    ioboard_update_check();
+}
+
+void startup_check_pass(void)
+{
+    U32 boot = 0, bootVersion = 0, appVersion = 0, hardware = 0;
+    const BOOL ok = ioboard_cmd_get_version_info(&boot, &bootVersion, &appVersion, &hardware);
+    m_data.bootloaderVersion = bootVersion;
+    m_data.applicationVersion = appVersion;
+    m_data.hardwareId = hardware;
+    if (!ok)
+    {
+        if (!m_data.stopRequest.load()) ioboard_log("I/O Board: Bad response from version check!");
+        m_data.linkState = 0;
+        return;
+    }
+    ioboard_log("I/O Board: Init - Bootloader v%d, Application v%d, Hardware 0x%02X\n",
+                static_cast<int>(bootVersion), static_cast<int>(appVersion), static_cast<unsigned>(hardware));
+    if (boot)
+    {
+        m_data.linkState = 0;
+        return;
+    }
+    U32 set = 0;
+    {
+        IoBoardLock lock;
+        set = m_data.streamSet;
+    }
+    /* A failed select is repeated by the streaming pass until it goes out. */
+    m_data.streamSetPending = !ioboard_send_command("$T,%c", static_cast<char>('0' + set));
+    {
+        IoBoardLock lock;
+        m_data.stream.streamStartSec = static_cast<U32>(get_uptime_seconds());
+    }
+    m_data.linkSubState = 1;
+}
+} // namespace
+
+void ioboard_start_application(void)
+{
+    uart_flush(IOBOARD_UART_PORT, 1, 0);
+    const BOOL sent = ioboard_send_command("$x");
+    ioboard_pause_ms(IOBOARD_COMMAND_PAUSE_MS);
+    if (sent)
+    {
+        m_data.linkSubState = 0;
+        m_data.linkState = 1;
+    }
+    else
+    {
+        ioboard_log("I/O Board: Failed to execute main application!");
+    }
+}
+
+void* ioboard_thread(void*)
+{
+    /* Fails without the right to real-time scheduling (tests, a host); the driver then
+     * runs at normal priority, which only costs latency. */
+    sched_param param{};
+    param.sched_priority = IOBOARD_THREAD_PRIORITY;
+    pthread_setschedparam(pthread_self(), SCHED_RR, &param);
+
+    while (!m_data.stopRequest.load())
+    {
+        if (m_data.linkState.load() == 0)
+            link_state_probe_pass();
+        else if (m_data.linkSubState.load() == 0)
+            startup_check_pass();
+        else
+            ioboard_streaming_pass();
+    }
+    return nullptr;
+}

@@ -1,0 +1,141 @@
+/* A fake I/O board for tests: speaks the board's sentence protocol on a file
+ * descriptor (the master side of a pseudo-terminal, or a unix socket to the rig's
+ * serial port). It has a boot loader and an application personality over a flash
+ * model, streams the data sentences of both stream sets at a set rate, follows the
+ * settings commands, and misbehaves on request. Every call is thread-safe. */
+#ifndef FAKE_BOARD_H
+#define FAKE_BOARD_H
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fakeio
+{
+
+constexpr uint32_t FLASH_BASE = 0x7C00;
+constexpr uint32_t FLASH_SIZE = 0x10000 - FLASH_BASE;
+constexpr uint32_t FW_VERSION = 0xF9FB;
+constexpr uint32_t FW_CHECKSUM = 0xF9FC;
+constexpr uint32_t FW_LENGTH = 0xF9FE;
+
+/* The board's readings, as raw counts in the sentences. */
+struct BoardReadings
+{
+    uint16_t ref[2][5] = {{0, 1000, 0, 0, 1000}, {0, 1000, 0, 0, 1000}};
+    uint16_t adc[14] = {};
+    uint16_t adcLead[2] = {};
+    uint16_t adcTrail[2] = {};
+    uint16_t output[8] = {};
+    uint16_t supply = 0;
+    uint16_t supplyReference = 4096;
+    uint16_t switchCount[3] = {};
+    char switchState[3] = {'c', 'c', 'c'};
+    uint16_t extraSwitchCount = 0;
+    char extraSwitchState = 'c';
+    uint16_t rpmCount = 0;
+};
+
+/* What the board does wrong, all off by default. */
+struct Misbehaviour
+{
+    bool silent = false;      /* answers nothing, streams nothing */
+    bool babble = false;      /* a continuous stream of bytes that never form a sentence */
+    bool badChecksum = false; /* every sentence it sends has a wrong checksum */
+    bool lowerCaseChecksum = false;
+    bool strayDollar = false; /* a "$" and junk before every sentence */
+    bool nulBefore = false;   /* a started sentence cut by NUL before every sentence */
+    bool oversize = false;    /* an oversized sentence before every stream frame */
+    int replyDelayMs = 0;     /* late replies */
+    int eraseFailures = 0;    /* the next n erase commands answer "1" */
+    int programFailures = 0;  /* the next n program commands answer "1" */
+    bool wrongFlashChecksum = false;
+    bool ignoreSettings = false; /* "$M", "$Q", "$E", "$D" are not followed */
+    bool ignoreStart = false;    /* "$x" leaves the boot loader running */
+};
+
+class FakeBoard
+{
+public:
+    /* Creates a pseudo-terminal (raw mode) and serves its master side; slave_path()
+     * names the device for the driver. */
+    static FakeBoard* create_pty();
+    /* Serves an already connected descriptor (a socket); takes ownership. */
+    explicit FakeBoard(int fd);
+    ~FakeBoard();
+    FakeBoard(const FakeBoard&) = delete;
+    FakeBoard& operator=(const FakeBoard&) = delete;
+
+    const std::string& slave_path() const { return m_slavePath; }
+    void start();
+    void stop();
+
+    /* ---- Script ---- */
+    void set_bootloader_version(uint8_t v);
+    void set_hardware_id(int id); /* -1: 15-character version reply without it */
+    /* Writes a valid application of this version into flash (as if flashed earlier). */
+    void install_application(uint8_t version);
+    void erase_application();          /* flash all 0xFF: version 255 */
+    void set_in_application(bool app); /* start in the application personality */
+    void set_stream_period_ms(int ms);
+    void set_readings(const BoardReadings& r);
+    void set_misbehaviour(const Misbehaviour& m);
+    Misbehaviour misbehaviour();
+    /* Sends raw bytes now (scripted replies and noise). */
+    void send_raw(const std::string& bytes);
+
+    /* ---- Observe ---- */
+    bool in_application();
+    int stream_set();
+    uint8_t app_version();                /* as the board would report it */
+    std::vector<std::string> received();  /* every valid sentence received, without "*CC" */
+    int count(const std::string& prefix); /* received sentences starting with prefix */
+    void clear_received();
+    uint8_t resistive(int group);
+    uint8_t gain(int group);
+    uint8_t duty(int output); /* 1 to 8 */
+    uint8_t pwm_frequency();
+    std::vector<uint8_t> flash(); /* FLASH_SIZE bytes from FLASH_BASE */
+
+    /* Builds a sentence: text + "*" + checksum (upper case) + CR. */
+    static std::string sentence(const std::string& text);
+    static uint8_t checksum(const std::string& text);
+
+private:
+    void run();
+    void handle(const std::string& text);
+    void reply(const std::string& text); /* with the misbehaviour applied; lock held */
+    void write_bytes(const std::string& bytes);
+    void stream_frame();
+    std::string frame_text(char letter);
+    uint8_t app_version_locked();
+
+    int m_fd = -1;
+    int m_slaveFd = -1;
+    std::string m_slavePath;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_lock;
+    std::string m_rx;
+    bool m_inApp = false;
+    int m_streamSet = 0;
+    int m_periodMs = 20;
+    uint8_t m_bootVersion = 3;
+    int m_hardwareId = 0x21;
+    BoardReadings m_readings;
+    Misbehaviour m_mis;
+    uint8_t m_resistive[2] = {};
+    uint8_t m_gain[2] = {};
+    uint8_t m_duty[8] = {};
+    uint8_t m_pwmFrequency = 0;
+    std::vector<uint8_t> m_flash;
+    std::vector<std::string> m_received;
+};
+
+} // namespace fakeio
+
+#endif /* FAKE_BOARD_H */

@@ -1,0 +1,72 @@
+/* A driver session against the fake board on a pseudo-terminal: the driver's serial
+ * port is the terminal's slave side, the firmware folder a private temporary one. */
+#ifndef IOBOARD_SESSION_FIXTURE_H
+#define IOBOARD_SESSION_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "fake_board.h"
+#include "firmware_file.h"
+#include "ioboard_private.h"
+#include "test_doubles.h"
+
+class Session : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/ioboard_session_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        m_dir = tmpl;
+        m_prefix = m_dir + "/ioboard";
+        m_fwPath = m_prefix + "256.bin";
+        g_ioboardFirmwarePrefix = m_prefix.c_str();
+        test_os_reset();
+        test_log_install();
+        ioboard_reset_for_test();
+        test_log_clear();
+        board.reset(fakeio::FakeBoard::create_pty());
+        ASSERT_TRUE(board);
+        test_uart_set_device(board->slave_path());
+        board->set_stream_period_ms(20);
+    }
+    void TearDown() override
+    {
+        ioboard_reset_for_test();
+        g_ioboardThreadCreate = pthread_create;
+        if (board) board->stop();
+        board.reset();
+        unlink(m_fwPath.c_str());
+        rmdir(m_dir.c_str());
+        g_ioboardFirmwarePrefix = "/app/bin/ioboard";
+    }
+    void write_firmware(const std::vector<uint8_t>& img) { ASSERT_TRUE(fw::write(m_fwPath, img)); }
+
+    static bool wait_until(const std::function<bool()>& pred, int timeoutMs = 15000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            if (pred()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return pred();
+    }
+    static bool logged(const std::string& line) { return test_log_count(line) > 0; }
+    static double seconds_since(std::chrono::steady_clock::time_point t)
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+    }
+
+    std::unique_ptr<fakeio::FakeBoard> board;
+    std::string m_dir, m_prefix, m_fwPath;
+};
+
+#endif
