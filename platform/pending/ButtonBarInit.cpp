@@ -1,0 +1,4 @@
+// Temporary body until the key bar exists.
+#include "frame_calls.h"
+
+void ButtonBarInit(void) {}

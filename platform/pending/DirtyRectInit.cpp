@@ -1,0 +1,4 @@
+// Temporary body until the dirty-rectangle lists exists.
+#include "dirtyrect.h"
+
+void DirtyRectInit(void) {}

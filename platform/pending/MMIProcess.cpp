@@ -1,0 +1,4 @@
+// Temporary body until the screen manager exists.
+#include "frame_calls.h"
+
+void MMIProcess(void) {}

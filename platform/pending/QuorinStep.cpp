@@ -1,0 +1,4 @@
+// Temporary body until the application exists.
+#include "frame_calls.h"
+
+void QuorinStep(void) {}

@@ -1,0 +1,4 @@
+// Temporary body until the buzzer driver exists.
+#include "buzzer.h"
+
+void buzzer_init(void) {}

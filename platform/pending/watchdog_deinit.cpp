@@ -1,0 +1,4 @@
+// Temporary body until the watchdog driver exists.
+#include "watchdog.h"
+
+void watchdog_deinit(void) {}

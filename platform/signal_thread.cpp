@@ -1,0 +1,81 @@
+/* The signal thread: the only thread that receives SIGALRM, SIGTERM, SIGUSR1 and SIGUSR2
+ * (every other thread blocks them). It runs at SCHED_RR 99, starts the 10 ms interval
+ * timer and turns each tick into a timer_process() and each user signal into an outside
+ * event; SIGTERM sets the exit flag and ends it. Ticks are process signals: one that
+ * arrives while the previous is still handled merges with it, so nothing is caught up. */
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include "events.h"
+#include "platform.h"
+#include "platform_os.h"
+#include "process_internal.h"
+
+namespace
+{
+constexpr int SIGNAL_THREAD_PRIORITY = 99;
+constexpr long TICK_US = 10000;
+
+std::atomic<U32> m_isPelmarInitialised{0};
+pthread_t m_threadHandle;
+
+void* signal_thread(void*)
+{
+    sched_param param{};
+    param.sched_priority = SIGNAL_THREAD_PRIORITY;
+    pthread_setschedparam(pthread_self(), SCHED_RR, &param);
+
+    itimerval timer{};
+    timer.it_value.tv_usec = TICK_US;
+    timer.it_interval.tv_usec = TICK_US;
+    setitimer(ITIMER_REAL, &timer, nullptr);
+
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGALRM);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGUSR1);
+    sigaddset(&set, SIGUSR2);
+    while (!IsPlatformExitSignaled())
+    {
+        int sig = 0;
+        if (sigwait(&set, &sig) != 0) continue;
+        if (platform_handle_signal(sig)) break;
+    }
+    return nullptr;
+}
+} // namespace
+
+BOOL platform_handle_signal(int sig)
+{
+    switch (sig)
+    {
+    case SIGALRM:
+        if (m_isPelmarInitialised) timer_process();
+        return FALSE;
+    case SIGUSR1:
+        if (m_isPelmarInitialised) event_trigger(EVENTID_EVENT1);
+        return FALSE;
+    case SIGUSR2:
+        if (m_isPelmarInitialised) event_trigger(EVENTID_EVENT2);
+        return FALSE;
+    case SIGTERM:
+        SetPlatformExitCode(0);
+        return TRUE;
+    default:
+        printf("\n\nUnhandled Signal %d!!\n\n", sig);
+        exit(-1);
+    }
+}
+
+BOOL platform_signal_thread_start(void)
+{
+    return pthread_create(&m_threadHandle, nullptr, signal_thread, nullptr) == 0 ? TRUE : FALSE;
+}
+
+void platform_set_initialised(void) { m_isPelmarInitialised = 1; }
+BOOL platform_is_initialised(void) { return m_isPelmarInitialised != 0 ? TRUE : FALSE; }

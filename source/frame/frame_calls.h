@@ -1,0 +1,18 @@
+/* Calls of the application frame into subsystems whose headers are not in include/ yet
+ * (screen manager, text renderer and font table, key bar, application, I/O board).
+ * Each line goes when its subsystem's own header lands; the frame then includes that. */
+#ifndef FRAME_CALLS_H
+#define FRAME_CALLS_H
+
+#include "kit_types.h"
+
+void MMIInit(U32 registryMax, U32 stackMax, U32 hooksPerKind);
+void MMIProcess(void);
+S32 FTFInit(const FTF_FONT_DATA_T* pFontTable, U32 numFonts);
+extern const FTF_FONT_DATA_T gpaFreetypeFontData[];
+void ButtonBarInit(void);
+void QuorinInit(void);
+void QuorinStep(void);
+void App_EE_Defaults(void);
+
+#endif /* FRAME_CALLS_H */
