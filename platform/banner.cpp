@@ -10,8 +10,8 @@ void platform_print_banner(void)
     const U32 bootloader = GetPlatformBootloaderVersion();
     const S32 kernel = GetPlatformOSVersion();
     const U32 rootfs = GetPlatformRootFSVersion();
-    printf("Hardware: %s\nBootloader Version: %u\nKernel Version: %u\nRootFS Version: %u\n", hardware, bootloader,
-           static_cast<unsigned>(kernel), rootfs);
+    printf("Hardware: %s\nBootloader Version: %u\nKernel Version: %u\nRootFS Version: %u\n", hardware,
+           bootloader, static_cast<unsigned>(kernel), rootfs);
     U64 total = 0;
     U64 free = 0;
     if (GetPlatformMemoryUsageBytes(&total, &free))

@@ -64,7 +64,9 @@ bool load_file(const char* name)
 
 bool is_complete_image(const char* name)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return stat(name, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= static_cast<off_t>(EEPROM_SIZE);
 }
 
@@ -114,7 +116,8 @@ void* eeprom_thread(void*)
     pthread_mutex_lock(&m_mutex);
     for (;;)
     {
-        while (!m_bEEPROMDataChanged && m_bRunning) pthread_cond_wait(&m_condition, &m_mutex);
+        while (!m_bEEPROMDataChanged && m_bRunning)
+            pthread_cond_wait(&m_condition, &m_mutex);
         if (!m_bEEPROMDataChanged) break; /* stopped with nothing pending */
         m_bEEPROMDataChanged = FALSE;
         memcpy(m_EEPROMDataCopy, m_EEPROMData, EEPROM_SIZE);
@@ -126,7 +129,10 @@ void* eeprom_thread(void*)
     return nullptr;
 }
 
-bool in_bounds(U32 offset, U32 length) { return offset <= EEPROM_SIZE && length <= EEPROM_SIZE - offset; }
+bool in_bounds(U32 offset, U32 length)
+{
+    return offset <= EEPROM_SIZE && length <= EEPROM_SIZE - offset;
+}
 } // namespace
 
 void eeprom_init(void)

@@ -8,7 +8,10 @@ namespace
 std::atomic<EVENTCALLBACKFUNC_T> m_pEventCallback{nullptr};
 } // namespace
 
-void event_register(EVENTCALLBACKFUNC_T callback) { m_pEventCallback = callback; }
+void event_register(EVENTCALLBACKFUNC_T callback)
+{
+    m_pEventCallback = callback;
+}
 
 void event_trigger(EVENTID_T eventId)
 {

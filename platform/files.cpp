@@ -36,7 +36,8 @@ void normalise(char* path)
         if (*p == '\\') *p = '/';
     }
     size_t len = strlen(path);
-    while (len > 1 && path[len - 1] == '/') path[--len] = '\0';
+    while (len > 1 && path[len - 1] == '/')
+        path[--len] = '\0';
 }
 
 /* The normalised full path in a buffer of its own. */
@@ -52,7 +53,9 @@ struct FullPath
 
 bool is_folder(const char* path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 } // namespace
@@ -65,7 +68,10 @@ BOOL FolderGetFullPath(FOLDERLOC_T location, const char* relPath, char* buffer, 
     return TRUE;
 }
 
-BOOL FolderExists(FOLDERLOC_T location, const char* relPath) { return is_folder(FullPath(location, relPath).text); }
+BOOL FolderExists(FOLDERLOC_T location, const char* relPath)
+{
+    return is_folder(FullPath(location, relPath).text);
+}
 
 BOOL FolderCreate(FOLDERLOC_T location, const char* relPath)
 {
@@ -97,27 +103,34 @@ U64 FolderGetFreeSpace(FOLDERLOC_T location, const char* relPath)
 {
     char path[PATH_BUFFER_SIZE];
     join_path(location, relPath, path, sizeof(path));
-    struct statvfs vfs{};
+    struct statvfs vfs
+    {
+    };
     if (statvfs(path, &vfs) != 0) return 0;
     return static_cast<U64>(vfs.f_bfree) * static_cast<U64>(vfs.f_bsize);
 }
 
 BOOL FileExists(FOLDERLOC_T location, const char* name)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return stat(FullPath(location, name).text, &st) == 0 && !S_ISDIR(st.st_mode) ? TRUE : FALSE;
 }
 
 S32 FileSize(FOLDERLOC_T location, const char* name)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (stat(FullPath(location, name).text, &st) != 0) return -1;
     return static_cast<S32>(st.st_size);
 }
 
 BOOL FileRename(FOLDERLOC_T oldLocation, const char* oldName, FOLDERLOC_T newLocation, const char* newName)
 {
-    return rename(FullPath(oldLocation, oldName).text, FullPath(newLocation, newName).text) == 0 ? TRUE : FALSE;
+    return rename(FullPath(oldLocation, oldName).text, FullPath(newLocation, newName).text) == 0 ? TRUE
+                                                                                                 : FALSE;
 }
 
 BOOL FileRemove(FOLDERLOC_T location, const char* name)
@@ -172,9 +185,15 @@ BOOL FileSeek(FILE_T* pFile, S32 offset, U32 origin)
     return fseek(pFile, offset, whence) == 0 ? TRUE : FALSE;
 }
 
-BOOL FileIsEof(FILE_T* pFile) { return pFile != nullptr && feof(pFile) != 0 ? TRUE : FALSE; }
+BOOL FileIsEof(FILE_T* pFile)
+{
+    return pFile != nullptr && feof(pFile) != 0 ? TRUE : FALSE;
+}
 
-BOOL FileFlush(FILE_T* pFile) { return pFile != nullptr && fflush(pFile) == 0 ? TRUE : FALSE; }
+BOOL FileFlush(FILE_T* pFile)
+{
+    return pFile != nullptr && fflush(pFile) == 0 ? TRUE : FALSE;
+}
 
 BOOL FileSync(FILE_T* pFile)
 {

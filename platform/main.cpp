@@ -41,7 +41,8 @@ int main(void)
         PelmarMainInit();
         platform_set_initialised();
         PelmarMain();
-        while (!IsPlatformExitSignaled()) PelmarMainLoop();
+        while (!IsPlatformExitSignaled())
+            PelmarMainLoop();
     }
     else
     {

@@ -54,21 +54,21 @@ BOOL platform_handle_signal(int sig)
 {
     switch (sig)
     {
-    case SIGALRM:
-        if (m_isPelmarInitialised) timer_process();
-        return FALSE;
-    case SIGUSR1:
-        if (m_isPelmarInitialised) event_trigger(EVENTID_EVENT1);
-        return FALSE;
-    case SIGUSR2:
-        if (m_isPelmarInitialised) event_trigger(EVENTID_EVENT2);
-        return FALSE;
-    case SIGTERM:
-        SetPlatformExitCode(0);
-        return TRUE;
-    default:
-        printf("\n\nUnhandled Signal %d!!\n\n", sig);
-        exit(-1);
+        case SIGALRM:
+            if (m_isPelmarInitialised) timer_process();
+            return FALSE;
+        case SIGUSR1:
+            if (m_isPelmarInitialised) event_trigger(EVENTID_EVENT1);
+            return FALSE;
+        case SIGUSR2:
+            if (m_isPelmarInitialised) event_trigger(EVENTID_EVENT2);
+            return FALSE;
+        case SIGTERM:
+            SetPlatformExitCode(0);
+            return TRUE;
+        default:
+            printf("\n\nUnhandled Signal %d!!\n\n", sig);
+            exit(-1);
     }
 }
 
@@ -77,5 +77,11 @@ BOOL platform_signal_thread_start(void)
     return pthread_create(&m_threadHandle, nullptr, signal_thread, nullptr) == 0 ? TRUE : FALSE;
 }
 
-void platform_set_initialised(void) { m_isPelmarInitialised = 1; }
-BOOL platform_is_initialised(void) { return m_isPelmarInitialised != 0 ? TRUE : FALSE; }
+void platform_set_initialised(void)
+{
+    m_isPelmarInitialised = 1;
+}
+BOOL platform_is_initialised(void)
+{
+    return m_isPelmarInitialised != 0 ? TRUE : FALSE;
+}

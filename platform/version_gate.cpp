@@ -12,8 +12,9 @@ constexpr U32 MIN_ROOTFS_VERSION_EXCLUSIVE = 99;
 
 BOOL platform_version_gate_passes(U32 kernelVersion, U32 rootfsVersion)
 {
-    return kernelVersion > MIN_KERNEL_VERSION_EXCLUSIVE && rootfsVersion > MIN_ROOTFS_VERSION_EXCLUSIVE ? TRUE
-                                                                                                      : FALSE;
+    return kernelVersion > MIN_KERNEL_VERSION_EXCLUSIVE && rootfsVersion > MIN_ROOTFS_VERSION_EXCLUSIVE
+               ? TRUE
+               : FALSE;
 }
 
 BOOL platform_version_gate(void)

@@ -48,7 +48,8 @@ void _lcdFill(U16 colour)
     /* One 16-bit colour per pixel, but never past the mapping on a screen of fewer bits. */
     const size_t count = pixels < bytes / sizeof(U16) ? pixels : bytes / sizeof(U16);
     auto* p = static_cast<volatile U16*>(map);
-    for (size_t i = 0; i < count; ++i) p[i] = colour;
+    for (size_t i = 0; i < count; ++i)
+        p[i] = colour;
     munmap(map, bytes);
     close(fd);
 }

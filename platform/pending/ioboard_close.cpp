@@ -2,4 +2,7 @@
 #include "kit_types.h"
 
 BOOL ioboard_close(void);
-BOOL ioboard_close(void) { return TRUE; }
+BOOL ioboard_close(void)
+{
+    return TRUE;
+}

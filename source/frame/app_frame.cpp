@@ -60,7 +60,10 @@ void portable_init(void)
     vLcdBlankerEx(BACK_LAYER_BLACK, FRONT_LAYER_TRANSPARENT);
 }
 
-void load_eeprom_defaults(void) { App_EE_Defaults(); }
+void load_eeprom_defaults(void)
+{
+    App_EE_Defaults();
+}
 
 U32 GetPlatformFreeMemory(void)
 {

@@ -36,7 +36,10 @@ private:
     BOOL m_locked;
 };
 
-void _EventHandlerCallback(EVENTID_T eventId) { m_pendingEvent = static_cast<S32>(eventId); }
+void _EventHandlerCallback(EVENTID_T eventId)
+{
+    m_pendingEvent = static_cast<S32>(eventId);
+}
 
 /* Reads and deletes a command file of "/app/event"; false when there is none. */
 bool read_command_file(const char* name, char* text, U32 size)
@@ -124,9 +127,18 @@ void EventHandlerProcess(void)
         m_statusUSBStick = USBSTICKSTATUS_EJECTED;
 }
 
-BOOL EventHandlerIsUSBStickInserted(void) { return query_state(USBSTICKSTATUS_INSERTED); }
-BOOL EventHandlerIsUSBStickRemoved(void) { return query_state(USBSTICKSTATUS_NOTPRESENT); }
-BOOL EventHandlerIsUSBStickEjected(void) { return query_state(USBSTICKSTATUS_EJECTED); }
+BOOL EventHandlerIsUSBStickInserted(void)
+{
+    return query_state(USBSTICKSTATUS_INSERTED);
+}
+BOOL EventHandlerIsUSBStickRemoved(void)
+{
+    return query_state(USBSTICKSTATUS_NOTPRESENT);
+}
+BOOL EventHandlerIsUSBStickEjected(void)
+{
+    return query_state(USBSTICKSTATUS_EJECTED);
+}
 
 void EventHandlerUSBStickEject(void)
 {

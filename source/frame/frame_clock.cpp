@@ -4,4 +4,7 @@
 #include "platform.h"
 #include "platform_os.h"
 
-U32 ticks(void) { return get_uptime_milliseconds() - startTick.load(); }
+U32 ticks(void)
+{
+    return get_uptime_milliseconds() - startTick.load();
+}

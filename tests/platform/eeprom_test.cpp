@@ -1,0 +1,235 @@
+// EEPROM store: load rules (main file, ".old" fallback, erased image), the writer
+// thread's saves and their order, bounds, and a program killed during saves always
+// leaving one complete image. Runs in the sandbox: "/app/data/config" is a private tmpfs.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+#include "eeprom.h"
+#include "platform_info.h"
+
+namespace
+{
+using Bytes = std::vector<U8>;
+
+std::string main_file()
+{
+    return std::string("/app/data/config/") + GetPlatformAppName() + "-eeprom.dat";
+}
+std::string old_file()
+{
+    return main_file() + ".old";
+}
+
+void write_file(const std::string& path, const Bytes& content)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+}
+
+bool read_file(const std::string& path, Bytes& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+Bytes image_of(U8 value, size_t size = EEPROM_SIZE)
+{
+    return Bytes(size, value);
+}
+
+Bytes read_image()
+{
+    Bytes image(EEPROM_SIZE, 0);
+    eeprom_read(0, image.data(), EEPROM_SIZE);
+    return image;
+}
+
+class Eeprom : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        unlink(main_file().c_str());
+        unlink(old_file().c_str());
+    }
+    void TearDown() override { eeprom_deinit(); }
+};
+
+TEST_F(Eeprom, NoFilesGiveAnErasedImageAndOneWriteSavesAWholeFile)
+{
+    eeprom_init();
+    EXPECT_EQ(read_image(), image_of(0xFF));
+    const U8 value = 0x42;
+    eeprom_write(100, &value, 1);
+    eeprom_deinit();
+    Bytes saved;
+    ASSERT_TRUE(read_file(main_file(), saved));
+    ASSERT_EQ(saved.size(), static_cast<size_t>(EEPROM_SIZE));
+    EXPECT_EQ(saved[100], 0x42);
+    EXPECT_EQ(saved[99], 0xFF);
+}
+
+TEST_F(Eeprom, ShortMainFileFallsBackToOld)
+{
+    write_file(main_file(), image_of(0x11, 100));
+    write_file(old_file(), image_of(0x22));
+    eeprom_init();
+    EXPECT_EQ(read_image(), image_of(0x22));
+}
+
+TEST_F(Eeprom, LongMainFileGivesItsFirst32KiB)
+{
+    Bytes longer = image_of(0x33, EEPROM_SIZE + 10);
+    longer[EEPROM_SIZE - 1] = 0x44;
+    write_file(main_file(), longer);
+    write_file(old_file(), image_of(0x22));
+    eeprom_init();
+    const Bytes image = read_image();
+    EXPECT_EQ(image[0], 0x33);
+    EXPECT_EQ(image[EEPROM_SIZE - 1], 0x44);
+}
+
+TEST_F(Eeprom, BothFilesShortGiveAnErasedImage)
+{
+    write_file(main_file(), image_of(0x11, EEPROM_SIZE - 1));
+    write_file(old_file(), image_of(0x22, 5));
+    eeprom_init();
+    EXPECT_EQ(read_image(), image_of(0xFF));
+}
+
+TEST_F(Eeprom, QuickWritesBeforeDeinitAreAllSaved)
+{
+    eeprom_init();
+    const U8 a[] = {1, 2, 3};
+    const U8 b[] = {9};
+    eeprom_write(0, a, sizeof(a));
+    eeprom_write(EEPROM_SIZE - 1, b, sizeof(b));
+    eeprom_deinit();
+    Bytes saved;
+    ASSERT_TRUE(read_file(main_file(), saved));
+    ASSERT_EQ(saved.size(), static_cast<size_t>(EEPROM_SIZE));
+    EXPECT_EQ(saved[0], 1);
+    EXPECT_EQ(saved[2], 3);
+    EXPECT_EQ(saved[EEPROM_SIZE - 1], 9);
+}
+
+TEST_F(Eeprom, SaveKeepsThePreviousCompleteImageAsOld)
+{
+    write_file(main_file(), image_of(0x10));
+    eeprom_init();
+    const U8 v = 0x20;
+    eeprom_write(0, &v, 1);
+    eeprom_deinit();
+    Bytes main;
+    Bytes old;
+    ASSERT_TRUE(read_file(main_file(), main));
+    ASSERT_TRUE(read_file(old_file(), old));
+    EXPECT_EQ(old, image_of(0x10));
+    EXPECT_EQ(main[0], 0x20);
+    EXPECT_EQ(main[1], 0x10);
+}
+
+TEST_F(Eeprom, DamagedMainFileNeverReplacesAGoodOld)
+{
+    write_file(main_file(), image_of(0x11, 100));
+    write_file(old_file(), image_of(0x22));
+    eeprom_init();
+    const U8 v = 0x33;
+    eeprom_write(0, &v, 1);
+    eeprom_deinit();
+    Bytes old;
+    ASSERT_TRUE(read_file(old_file(), old));
+    EXPECT_EQ(old, image_of(0x22));
+}
+
+TEST_F(Eeprom, OutOfBoundsAccessIsRefused)
+{
+    eeprom_init();
+    U8 buf[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    const U8 src[8] = {7, 7, 7, 7, 7, 7, 7, 7};
+    eeprom_write(EEPROM_SIZE - 4, src, sizeof(src)); // would run 4 bytes past the end
+    eeprom_write(0xFFFFFFF8u, src, sizeof(src));     // offset + length wraps
+    eeprom_read(EEPROM_SIZE - 4, buf, sizeof(buf));
+    EXPECT_EQ(buf[0], 0) << "destination untouched";
+    eeprom_read(EEPROM_SIZE - 4, buf, 4);
+    EXPECT_EQ(buf[0], 0xFF) << "image unchanged by the refused writes";
+    eeprom_write(EEPROM_SIZE, src, 0); // empty access at the end is fine
+    eeprom_read(EEPROM_SIZE, buf, 0);
+}
+
+TEST_F(Eeprom, ImageStaysUsableAfterDeinit)
+{
+    eeprom_init();
+    eeprom_deinit();
+    const U8 v = 5;
+    eeprom_write(3, &v, 1);
+    U8 back = 0;
+    eeprom_read(3, &back, 1);
+    EXPECT_EQ(back, 5);
+    eeprom_deinit(); // a second stop does nothing
+}
+
+/* The image the next start would load: main file if complete, else ".old". */
+bool loadable_image(Bytes& image)
+{
+    Bytes content;
+    if (read_file(main_file(), content) && content.size() >= EEPROM_SIZE)
+    {
+        image.assign(content.begin(), content.begin() + EEPROM_SIZE);
+        return true;
+    }
+    if (read_file(old_file(), content) && content.size() >= EEPROM_SIZE)
+    {
+        image.assign(content.begin(), content.begin() + EEPROM_SIZE);
+        return true;
+    }
+    return false;
+}
+
+TEST_F(Eeprom, KilledDuringSavesAlwaysLeavesACompleteImage)
+{
+    std::mt19937 rng(12345);
+    bool saved_once = false;
+    for (int round = 0; round < 30; ++round)
+    {
+        const unsigned killAfterUs = 200 + rng() % 20000;
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            eeprom_init();
+            for (unsigned k = 1;; ++k)
+            {
+                const Bytes image = image_of(static_cast<U8>(k % 250 + 1));
+                eeprom_write(0, image.data(), EEPROM_SIZE);
+                usleep(k % 3 * 300);
+            }
+        }
+        usleep(killAfterUs);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+
+        Bytes image;
+        if (!loadable_image(image))
+        {
+            // Only before the very first save may there be nothing at all.
+            EXPECT_FALSE(saved_once) << "round " << round << ": no complete copy left";
+            continue;
+        }
+        saved_once = true;
+        const U8 first = image[0];
+        EXPECT_EQ(image, image_of(first)) << "round " << round << ": a torn image";
+    }
+    EXPECT_TRUE(saved_once) << "no save ever completed: the test did not test anything";
+}
+} // namespace

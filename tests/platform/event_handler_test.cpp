@@ -1,0 +1,212 @@
+// Outside events and the USB-stick handshake, over the real file functions in the
+// sandbox ("/media" and "/app/event" are private tmpfs folders).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include "events.h"
+
+namespace
+{
+void put(const std::string& path, const std::string& content)
+{
+    std::ofstream(path) << content;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+const std::string USBINFO = "/media/usbinfo.txt";
+const std::string APP_COMMAND = "/app/event/app_command";
+const std::string SCRIPT_COMMAND = "/app/event/script_command";
+
+class UsbStick : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EventHandlerInit();
+        // Back to "no stick" whatever an earlier test of this process left.
+        for (const char* dir : {"/media", "/app/event"})
+        {
+            for (const auto& entry : std::filesystem::directory_iterator(dir))
+                std::filesystem::remove_all(entry);
+        }
+        EventHandlerIsUSBStickRemoved();
+        EventHandlerProcess();
+    }
+
+    void announce(const std::string& line, const std::string& folder)
+    {
+        if (!folder.empty()) mkdir(("/media/" + folder).c_str(), 0777);
+        put(USBINFO, line);
+    }
+
+    void insert_stick()
+    {
+        announce("sda1\n", "sda1");
+        ASSERT_TRUE(EventHandlerIsUSBStickInserted());
+    }
+
+    void confirm_eject(const std::string& text)
+    {
+        put(APP_COMMAND, text);
+        event_trigger(EVENTID_EVENT1);
+        EventHandlerProcess();
+    }
+};
+
+TEST_F(UsbStick, AnnouncementIsConsumedAndTheLineEndCut)
+{
+    EXPECT_TRUE(EventHandlerIsUSBStickRemoved());
+    announce("sda1\n", "sda1");
+    EXPECT_TRUE(EventHandlerIsUSBStickInserted());
+    EXPECT_FALSE(exists(USBINFO)) << "the announcement is deleted";
+    EXPECT_STREQ(EventHandlerGetUSBStickPath(), "sda1");
+    EXPECT_TRUE(EventHandlerIsUSBStickInserted()) << "the folder is still there";
+}
+
+TEST_F(UsbStick, AnnouncementWithoutLineEndWorksToo)
+{
+    announce("stick", "stick");
+    EXPECT_TRUE(EventHandlerIsUSBStickInserted());
+    EXPECT_STREQ(EventHandlerGetUSBStickPath(), "stick");
+}
+
+TEST_F(UsbStick, NamesThatLeaveMediaAreRefused)
+{
+    const char* bad[] = {"../etc\n", "a/b\n", "a\\b\n", "..\n", "\n", ""};
+    for (const char* line : bad)
+    {
+        put(USBINFO, line);
+        EXPECT_FALSE(EventHandlerIsUSBStickInserted()) << line;
+        EXPECT_TRUE(EventHandlerIsUSBStickRemoved()) << line;
+        EXPECT_FALSE(exists(USBINFO)) << "consumed all the same: " << line;
+        EXPECT_STREQ(EventHandlerGetUSBStickPath(), "");
+    }
+}
+
+TEST_F(UsbStick, AnnouncedAndRemovedBeforeTheFirstQuery)
+{
+    announce("gone\n", ""); // the folder never exists
+    EXPECT_TRUE(EventHandlerIsUSBStickInserted()) << "reported once";
+    EXPECT_TRUE(EventHandlerIsUSBStickRemoved());
+    EXPECT_STREQ(EventHandlerGetUSBStickPath(), "");
+}
+
+TEST_F(UsbStick, FullHandshake)
+{
+    insert_stick();
+    EventHandlerUSBStickEject();
+    EXPECT_EQ(slurp(SCRIPT_COMMAND), "USBSTICK_EJECT") << "bare text, no line end";
+    EXPECT_FALSE(EventHandlerIsUSBStickInserted()) << "ejecting";
+    confirm_eject("USBSTICK_EJECTREADY\n");
+    EXPECT_FALSE(exists(APP_COMMAND)) << "the command file is deleted";
+    EXPECT_TRUE(EventHandlerIsUSBStickEjected());
+    rmdir("/media/sda1");
+    EXPECT_TRUE(EventHandlerIsUSBStickRemoved());
+    EXPECT_STREQ(EventHandlerGetUSBStickPath(), "");
+}
+
+TEST_F(UsbStick, EjectWithoutAStickWritesNothing)
+{
+    EventHandlerUSBStickEject();
+    EXPECT_FALSE(exists(SCRIPT_COMMAND));
+    EXPECT_TRUE(EventHandlerIsUSBStickRemoved());
+}
+
+TEST_F(UsbStick, ConfirmationIsTakenOnlyWithAStick)
+{
+    confirm_eject("USBSTICK_EJECTREADY");
+    EXPECT_FALSE(exists(APP_COMMAND)) << "read and deleted";
+    EXPECT_FALSE(EventHandlerIsUSBStickEjected()) << "no stick: it must not stick at ejected";
+    EXPECT_TRUE(EventHandlerIsUSBStickRemoved());
+    // Inserted without an eject request: taken.
+    insert_stick();
+    confirm_eject("USBSTICK_EJECTREADY and more");
+    EXPECT_TRUE(EventHandlerIsUSBStickEjected());
+}
+
+TEST_F(UsbStick, OtherCommandTextsAreDeletedAndIgnored)
+{
+    insert_stick();
+    EventHandlerUSBStickEject();
+    confirm_eject("USBSTICK_EJECT");
+    EXPECT_FALSE(exists(APP_COMMAND));
+    EXPECT_FALSE(EventHandlerIsUSBStickEjected());
+    confirm_eject("usbstick_ejectready");
+    EXPECT_FALSE(EventHandlerIsUSBStickEjected()) << "case-sensitive";
+}
+
+TEST_F(UsbStick, EventWithoutCommandFileDoesNothing)
+{
+    insert_stick();
+    event_trigger(EVENTID_EVENT1);
+    EventHandlerProcess();
+    EXPECT_TRUE(EventHandlerIsUSBStickInserted());
+}
+
+TEST_F(UsbStick, SecondEventReplacesTheFirstBeforeThePass)
+{
+    insert_stick();
+    put(APP_COMMAND, "USBSTICK_EJECTREADY");
+    event_trigger(EVENTID_EVENT1);
+    event_trigger(EVENTID_EVENT2);
+    EventHandlerProcess();
+    EXPECT_TRUE(exists(APP_COMMAND)) << "only the second event was handled: nothing read";
+    EXPECT_TRUE(EventHandlerIsUSBStickInserted());
+    event_trigger(static_cast<EVENTID_T>(2)); // ids above 1 are ignored
+    EventHandlerProcess();
+    EXPECT_TRUE(exists(APP_COMMAND));
+}
+
+TEST_F(UsbStick, EventIsHandledOnlyOnce)
+{
+    insert_stick();
+    event_trigger(EVENTID_EVENT1);
+    EventHandlerProcess();
+    put(APP_COMMAND, "USBSTICK_EJECTREADY");
+    EventHandlerProcess(); // no new event
+    EXPECT_TRUE(exists(APP_COMMAND));
+    EXPECT_TRUE(EventHandlerIsUSBStickInserted());
+}
+
+// ---- event driver ---------------------------------------------------------------
+
+EVENTID_T g_last = EVENTID_MAX_EVENTS;
+int g_count = 0;
+void record(EVENTID_T id)
+{
+    g_last = id;
+    ++g_count;
+}
+
+TEST(EventDriver, OneCallbackReplacedAndIdsAboveOneIgnored)
+{
+    g_count = 0;
+    event_register(record);
+    event_trigger(EVENTID_EVENT2);
+    EXPECT_EQ(g_last, EVENTID_EVENT2);
+    event_trigger(static_cast<EVENTID_T>(5));
+    EXPECT_EQ(g_count, 1);
+    event_register(nullptr);
+    event_trigger(EVENTID_EVENT1);
+    EXPECT_EQ(g_count, 1);
+}
+} // namespace

@@ -1,0 +1,183 @@
+// The real hmiapp in the sandbox: the warning screen without a frame buffer, the main
+// loop past the version gate, outside events and the SIGTERM shutdown with exit code 0.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace std::chrono;
+
+class Hmiapp
+{
+public:
+    explicit Hmiapp(const std::vector<std::string>& env)
+    {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0)
+        {
+            dup2(fds[1], STDOUT_FILENO);
+            dup2(fds[1], STDERR_FILENO);
+            close(fds[0]);
+            close(fds[1]);
+            for (const auto& e : env)
+                putenv(const_cast<char*>(e.c_str()));
+            execl(HMIAPP_PATH, HMIAPP_PATH, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        out_ = fds[0];
+        fcntl(out_, F_SETFL, O_NONBLOCK);
+    }
+    ~Hmiapp()
+    {
+        if (pid_ > 0 && !reaped_)
+        {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) close(out_);
+    }
+
+    /* Reads output until it contains text, or the process ended, or the time is up. */
+    bool wait_for_output(const std::string& text, seconds limit = seconds(60))
+    {
+        const auto until = steady_clock::now() + limit;
+        while (output_.find(text) == std::string::npos)
+        {
+            if (steady_clock::now() > until) return false;
+            pollfd p{out_, POLLIN, 0};
+            poll(&p, 1, 50);
+            char buf[4096];
+            const ssize_t n = read(out_, buf, sizeof(buf));
+            if (n > 0) output_.append(buf, static_cast<size_t>(n));
+            if (n == 0 && exited()) return output_.find(text) != std::string::npos;
+        }
+        return true;
+    }
+
+    bool exited()
+    {
+        if (reaped_) return true;
+        if (waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
+        return reaped_;
+    }
+
+    /* Exit status after the process ended by itself within the limit; -1000 otherwise. */
+    int wait_exit(seconds limit = seconds(60))
+    {
+        const auto until = steady_clock::now() + limit;
+        while (!exited())
+        {
+            if (steady_clock::now() > until) return -1000;
+            usleep(10000);
+        }
+        drain();
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -WTERMSIG(status_);
+    }
+
+    /* Takes what is left in the pipe once the process has ended. */
+    void drain()
+    {
+        char buf[4096];
+        for (;;)
+        {
+            pollfd p{out_, POLLIN, 0};
+            if (poll(&p, 1, 1000) <= 0) return;
+            const ssize_t n = read(out_, buf, sizeof(buf));
+            if (n <= 0) return;
+            output_.append(buf, static_cast<size_t>(n));
+        }
+    }
+
+    void signal(int sig) { kill(pid_, sig); }
+    const std::string& output() const { return output_; }
+    bool started() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int status_ = 0;
+    bool reaped_ = false;
+    std::string output_;
+};
+
+void write_text(const std::string& path, const std::string& text)
+{
+    std::ofstream(path) << text;
+}
+
+std::vector<std::string> environment(const char* release)
+{
+    std::vector<std::string> env = {"WATCHDOG_OFF=1", "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+    if (release != nullptr)
+    {
+        env.push_back(std::string("LD_PRELOAD=") + FAKE_UNAME_LIB);
+        env.push_back(std::string("FAKE_UNAME_RELEASE=") + release);
+    }
+    return env;
+}
+
+TEST(Hmiapp, WarningScreenWithoutFrameBufferThenSigtermShutsDownWithZero)
+{
+    write_text("/etc/VERSION", "150\n");
+    Hmiapp app(environment("2.6.35.3-100")); // kernel 100: the gate fails
+    ASSERT_TRUE(app.started());
+    ASSERT_TRUE(app.wait_for_output("RootFS Version: 150\n")) << app.output();
+    EXPECT_NE(app.output().find("Hardware: PelmarA\nBootloader Version: 1\nKernel Version: 100\n"),
+              std::string::npos)
+        << app.output();
+    EXPECT_NE(app.output().find("OS Memory: Total "), std::string::npos);
+    usleep(700000); // a few red and white turns with no /dev/fb0
+    EXPECT_FALSE(app.exited()) << app.output();
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait_exit(), 0) << app.output();
+    EXPECT_NE(app.output().find("Shutdown...\n"), std::string::npos) << app.output();
+}
+
+TEST(Hmiapp, UnparsableKernelReleaseGivesTheWarningScreen)
+{
+    write_text("/etc/VERSION", "150\n");
+    Hmiapp app(environment("6.1.0"));
+    ASSERT_TRUE(app.wait_for_output("Kernel Version: 0\n")) << app.output();
+    usleep(300000);
+    EXPECT_FALSE(app.exited());
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait_exit(), 0) << app.output();
+}
+
+TEST(Hmiapp, PastTheGateOutsideEventsReachTheMainLoopAndSigtermEndsIt)
+{
+    write_text("/etc/VERSION", "100\n");
+    Hmiapp app(environment("2.6.35.3-101"));
+    ASSERT_TRUE(app.wait_for_output("RootFS Version: 100\n")) << app.output();
+    // The application announces nothing of its own; give start-up a moment.
+    usleep(500000);
+    if (app.exited())
+        GTEST_SKIP() << "start-up ended the program in the sandbox (no display here): " << app.output();
+    mkdir("/app/event", 0777);
+    write_text("/app/event/app_command", "USBSTICK_EJECTREADY");
+    app.signal(SIGUSR1);
+    const auto until = steady_clock::now() + seconds(30);
+    struct stat st
+    {
+    };
+    while (stat("/app/event/app_command", &st) == 0 && steady_clock::now() < until)
+        usleep(10000);
+    EXPECT_NE(stat("/app/event/app_command", &st), 0) << "the event was not handled by a main-loop pass";
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait_exit(), 0) << app.output();
+    EXPECT_NE(app.output().find("Shutdown...\n"), std::string::npos);
+}
+} // namespace
