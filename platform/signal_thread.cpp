@@ -74,7 +74,10 @@ BOOL platform_handle_signal(int sig)
 
 BOOL platform_signal_thread_start(void)
 {
-    return pthread_create(&m_threadHandle, nullptr, signal_thread, nullptr) == 0 ? TRUE : FALSE;
+    if (pthread_create(&m_threadHandle, nullptr, signal_thread, nullptr) != 0) return FALSE;
+    /* Nobody joins it: it ends by itself after SIGTERM, while the process shuts down. */
+    pthread_detach(m_threadHandle);
+    return TRUE;
 }
 
 void platform_set_initialised(void)

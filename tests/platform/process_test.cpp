@@ -251,7 +251,6 @@ TEST_F(Process, SignalsBeforeStartUpAreDroppedAndAfterItHandled)
 
 TEST_F(Process, UnexpectedSignalEndsTheProcessWithMinusOne)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(platform_handle_signal(SIGHUP), testing::ExitedWithCode(255), "");
 }
 
@@ -263,7 +262,6 @@ struct FatalCase
 
 TEST_F(Process, FatalSignalPrintsItsNameOnceAndEndsByThatSignal)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     // Signals the sanitizers leave to the program.
     const FatalCase cases[] = {
         {SIGABRT, "SIGNAL: Aborted\\(6\\):\n"},
