@@ -5,12 +5,11 @@
 #include "buzzer.h"
 #include "can_driver.h"
 #include "eeprom.h"
+#include "ioboard.h"
 #include "lcd.h"
 #include "platform.h"
 #include "process_internal.h"
 #include "watchdog.h"
-
-BOOL ioboard_close(void);
 
 void platform_shutdown(void)
 {
