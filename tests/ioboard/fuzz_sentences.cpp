@@ -3,7 +3,9 @@
  * applied as the streaming pass does (settings pushes go to a closed port). */
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "ioboard_private.h"
 
