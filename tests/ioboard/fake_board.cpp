@@ -417,8 +417,15 @@ void FakeBoard::handle(const std::string& text)
 std::string FakeBoard::frame_text(char letter)
 {
     const BoardReadings& r = m_readings;
-    auto c4 = [](uint32_t v) { return "," + hex(v, 4); };
-    auto c2 = [](uint32_t v) { return "," + hex(v, 2); };
+    /* Built by formatting, not by concatenating to a literal: GCC 12 warns falsely
+     * (-Wrestrict) on the inlined string concatenation. */
+    auto field = [](uint32_t v, int digits) {
+        char b[16];
+        snprintf(b, sizeof b, ",%0*X", digits, v);
+        return std::string(b);
+    };
+    auto c4 = [&](uint32_t v) { return field(v, 4); };
+    auto c2 = [&](uint32_t v) { return field(v, 2); };
     std::string s = "$";
     s += letter;
     switch (letter)

@@ -1,0 +1,85 @@
+/* The fake board itself, as the rig will use it: over a connected socket, and as the
+ * standalone program on a pseudo-terminal. */
+#include "session_fixture.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+extern char** environ;
+
+namespace
+{
+std::string read_reply(int fd, int timeoutMs = 3000)
+{
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (got.find('\r') == std::string::npos && std::chrono::steady_clock::now() < end)
+    {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 50) > 0)
+        {
+            char buf[256];
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, static_cast<size_t>(n));
+        }
+    }
+    return got;
+}
+} // namespace
+
+TEST(FakeBoard, AnswersOverASocket)
+{
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    fakeio::FakeBoard board(sv[0]);
+    board.install_application(7);
+    board.start();
+    const std::string w = fakeio::FakeBoard::sentence("$W");
+    ASSERT_EQ(write(sv[1], w.data(), w.size()), static_cast<ssize_t>(w.size()));
+    EXPECT_EQ(read_reply(sv[1]), fakeio::FakeBoard::sentence("$W,b,03,A,07,H,21"));
+    board.stop();
+    close(sv[1]);
+}
+
+#ifdef FAKE_IOBOARD_PROGRAM
+TEST_F(Session, StandaloneProgramServesTheDriver)
+{
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const char* argv[] = {FAKE_IOBOARD_PROGRAM, "--pty", "--app-version", "9", "--supply", "1000",
+                          "--reference",        "4096",  nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, FAKE_IOBOARD_PROGRAM, &actions, nullptr, const_cast<char**>(argv), environ),
+              0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string path;
+    char c = 0;
+    while (read(out[0], &c, 1) == 1 && c != '\n')
+        path += c;
+    close(out[0]);
+    ASSERT_FALSE(path.empty());
+    test_uart_set_device(path);
+    EXPECT_TRUE(ioboard_open());
+    EXPECT_TRUE(wait_until([] { return ioboard_is_running() == 1; }));
+    float v = 0;
+    EXPECT_TRUE(ioboard_get_supply_voltage(&v));
+    EXPECT_NEAR(v, 11.0f, 1e-4f);
+    EXPECT_TRUE(logged("I/O Board: Init - Bootloader v3, Application v9, Hardware 0x21"));
+    ioboard_close();
+    kill(pid, SIGTERM);
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+#endif
