@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -185,6 +187,32 @@ TEST_F(UsbStick, EventIsHandledOnlyOnce)
     EventHandlerProcess(); // no new event
     EXPECT_TRUE(exists(APP_COMMAND));
     EXPECT_TRUE(EventHandlerIsUSBStickInserted());
+}
+
+TEST_F(UsbStick, QueriesOnTheSignalThreadAndEventsOnTheMainThreadShareTheStateSafely)
+{
+    // The 10 ms task polls from one thread while the main loop takes events on another;
+    // the TSan build checks that the shared state is serialised.
+    insert_stick();
+    std::atomic<bool> stop{false};
+    std::thread tenMsTask([&] {
+        while (!stop)
+        {
+            EventHandlerIsUSBStickInserted();
+            EventHandlerIsUSBStickEjected();
+            EventHandlerGetUSBStickPath();
+        }
+    });
+    for (int i = 0; i < 200; ++i)
+    {
+        if (i % 20 == 0) put(APP_COMMAND, "USBSTICK_EJECTREADY");
+        event_trigger(i % 2 == 0 ? EVENTID_EVENT1 : EVENTID_EVENT2);
+        EventHandlerProcess();
+        EventHandlerUSBStickEject();
+    }
+    stop = true;
+    tenMsTask.join();
+    EXPECT_TRUE(EventHandlerIsUSBStickEjected());
 }
 
 // ---- event driver ---------------------------------------------------------------
