@@ -1,0 +1,198 @@
+/* The display driver: "/dev/fb0" as three RGB565 screen buffers one below the other,
+ * shown in turn by panning after the wait for vertical sync. Where the device cannot
+ * wait for vertical sync, the frames are paced by the monotonic clock instead, so the
+ * main loop never spins. */
+#include "lcd.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <linux/fb.h>
+
+#include "lcd_geometry.h"
+#include "platform_info.h"
+
+/* The toolkit's screen size (composition, clamps, hot areas). */
+extern U32 gScreenWidth;
+extern U32 gScreenHeight;
+
+namespace
+{
+constexpr const char* FB_DEVICE = "/dev/fb0";
+constexpr U64 NS_PER_SECOND = 1000000000ull;
+
+struct LcdState
+{
+    int handle = -1;
+    struct fb_var_screeninfo screenInfo = {};
+    U32 size = 0;
+    U8* pFB = nullptr;
+    U16* pBuffers[LCD_BUFFER_COUNT] = {};
+    std::atomic<S32> curBufferIndex{0};
+    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+    /* Pacing without vertical sync. */
+    bool noVsync = false;
+    U64 framePeriodNs = 0;
+    U64 lastFrameNs = 0;
+};
+
+LcdState m_lcd;
+
+[[noreturn]] void fail(const char* format)
+{
+    printf(format, FB_DEVICE, strerror(errno));
+    exit(-1);
+}
+
+U64 monotonic_ns(void)
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<U64>(ts.tv_sec) * NS_PER_SECOND + static_cast<U64>(ts.tv_nsec);
+}
+
+void sleep_until_ns(U64 deadline)
+{
+    struct timespec ts;
+    ts.tv_sec = static_cast<time_t>(deadline / NS_PER_SECOND);
+    ts.tv_nsec = static_cast<long>(deadline % NS_PER_SECOND);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR)
+    {
+    }
+}
+
+/* Brings the device to three 16-bit buffers of at least width x height, asking the
+ * driver for the virtual screen when it does not offer one; ends the process when the
+ * buffers would not fit, since every frame would write past the mapping. */
+void establish_geometry(U32 width, U32 height)
+{
+    struct fb_var_screeninfo& info = m_lcd.screenInfo;
+    if (!lcd_geometry_fits(info, width, height))
+    {
+        struct fb_var_screeninfo want = lcd_geometry_request(info);
+        if (ioctl(m_lcd.handle, FBIOPUT_VSCREENINFO, &want) == 0)
+            ioctl(m_lcd.handle, FBIOGET_VSCREENINFO, &info);
+    }
+    if (!lcd_geometry_fits(info, width, height))
+    {
+        printf("LCD: Frame buffer %s offers %ux%u (virtual %ux%u) at %u bits per pixel; need at least %ux%u "
+               "at 16 bits per pixel with a virtual height of three screens\n",
+               FB_DEVICE, info.xres, info.yres, info.xres_virtual, info.yres_virtual, info.bits_per_pixel,
+               width, height);
+        exit(-1);
+    }
+}
+
+void pan_to(S32 index)
+{
+    m_lcd.screenInfo.yoffset = static_cast<U32>(index) * m_lcd.screenInfo.yres;
+    if (ioctl(m_lcd.handle, FBIOPAN_DISPLAY, &m_lcd.screenInfo) != 0) puts("FBIOPAN_DISPLAY: failed!!");
+}
+
+void wait_for_frame(void)
+{
+    if (!m_lcd.noVsync)
+    {
+        int arg = 0;
+        int rc;
+        do
+            rc = ioctl(m_lcd.handle, FBIO_WAITFORVSYNC, &arg);
+        while (rc != 0 && errno == EINTR);
+        if (rc == 0) return;
+        /* Legacy drivers (cirrusfb among them) answer ENOTTY: say so once, then keep
+         * the loop at the display's rate by the clock. */
+        puts("FBIO_WAITFORVSYNC: failed!!");
+        const U32 rate = lcd_frame_rate_hz(m_lcd.screenInfo);
+        printf("LCD: no vertical sync from %s; pacing frames at %u Hz\n", FB_DEVICE, rate);
+        m_lcd.noVsync = true;
+        m_lcd.framePeriodNs = NS_PER_SECOND / rate;
+        m_lcd.lastFrameNs = monotonic_ns();
+    }
+    const U64 deadline = lcd_next_frame_deadline(m_lcd.lastFrameNs, monotonic_ns(), m_lcd.framePeriodNs);
+    sleep_until_ns(deadline);
+    m_lcd.lastFrameNs = deadline;
+}
+} // namespace
+
+void lcd_init(void)
+{
+    m_lcd.handle = open(FB_DEVICE, O_RDWR);
+    if (m_lcd.handle < 0) fail("LCD: Failed to open framebuffer device %s (%s)\n");
+    if (ioctl(m_lcd.handle, FBIOGET_VSCREENINFO, &m_lcd.screenInfo) != 0)
+        fail("LCD: Failed to read the screen information of %s (%s)\n");
+
+    PLATFORMINFO_T platform = {};
+    GetPlatformInfo(&platform);
+    establish_geometry(platform.screenWidth, platform.screenHeight);
+
+    m_lcd.screenInfo.xoffset = 0;
+    m_lcd.curBufferIndex.store(0);
+    pan_to(0);
+
+    const struct fb_var_screeninfo& info = m_lcd.screenInfo;
+    m_lcd.size = info.xres_virtual * info.yres_virtual * (info.bits_per_pixel / 8);
+    void* pMap = mmap(nullptr, m_lcd.size, PROT_READ | PROT_WRITE, MAP_SHARED, m_lcd.handle, 0);
+    if (pMap == MAP_FAILED) fail("LCD: Could not mmap() framebuffer %s (%s)\n");
+    m_lcd.pFB = static_cast<U8*>(pMap);
+
+    const size_t screenBytes = static_cast<size_t>(info.xres) * info.yres * sizeof(U16);
+    for (U32 i = 0; i < LCD_BUFFER_COUNT; ++i)
+        m_lcd.pBuffers[i] = reinterpret_cast<U16*>(m_lcd.pFB + i * screenBytes);
+
+    gScreenWidth = platform.screenWidth;
+    gScreenHeight = platform.screenHeight;
+
+    lcd_set_backlight_level(255);
+
+    if (platform.hasTouch) touch_init();
+}
+
+void lcd_deinit(void)
+{
+    pthread_mutex_lock(&m_lcd.mutex);
+    if (m_lcd.handle >= 0)
+    {
+        m_lcd.curBufferIndex.store(0);
+        pan_to(0);
+        const size_t screenBytes =
+            static_cast<size_t>(m_lcd.screenInfo.xres) * m_lcd.screenInfo.yres * sizeof(U16);
+        memset(m_lcd.pBuffers[0], 0, screenBytes);
+        munmap(m_lcd.pFB, m_lcd.size);
+        close(m_lcd.handle);
+        m_lcd.handle = -1;
+        m_lcd.pFB = nullptr;
+        for (U16*& p : m_lcd.pBuffers)
+            p = nullptr;
+    }
+    pthread_mutex_unlock(&m_lcd.mutex);
+}
+
+U16* lcd_buffer(void)
+{
+    return m_lcd.pBuffers[m_lcd.curBufferIndex.load()];
+}
+
+void lcd_swap(void)
+{
+    if (m_lcd.handle < 0) return;
+    /* The wait is outside the lock: no lock is held across a blocking wait. */
+    wait_for_frame();
+
+    pthread_mutex_lock(&m_lcd.mutex);
+    if (m_lcd.handle >= 0)
+    {
+        const S32 index = m_lcd.curBufferIndex.load();
+        pan_to(index);
+        m_lcd.curBufferIndex.store((index + 1) % static_cast<S32>(LCD_BUFFER_COUNT));
+    }
+    pthread_mutex_unlock(&m_lcd.mutex);
+}

@@ -1,0 +1,230 @@
+/* The touch screen through tslib: non-blocking calibrated reads for the hot areas, and
+ * the calibration mode with a blocking raw sampler (median of one touch) that writes
+ * the calibration file tslib's linear module then applies. */
+#include "lcd.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <poll.h>
+#include <sys/select.h>
+#include <unistd.h>
+
+#include <tslib.h>
+
+#include "platform.h"
+#include "platform_info.h"
+#include "touch_calibration.h"
+#include "watchdog.h"
+
+namespace
+{
+constexpr const char* DEFAULT_TOUCH_DEVICE = "/dev/input/event0";
+/* How often the blocking sampler looks at the exit flag while nobody touches. */
+constexpr int EXIT_POLL_MS = 100;
+/* Bounds one call's catch-up with a controller that reports faster than the frames. */
+constexpr int MAX_SAMPLES_PER_READ = 256;
+/* Bounds the discarding of queued input when calibration starts. */
+constexpr int MAX_DISCARDED_SAMPLES = 4096;
+constexpr size_t CALIBRATION_TEXT_MAX = 128;
+
+struct TouchModule
+{
+    struct tsdev* pTsDev = nullptr;
+    BOOL isCalibrated = 0;
+    BOOL isCalibrationInProcess = 0;
+    TOUCHSTATE_T touchState = {0, 0, TOUCH_NONE};
+    S32 pointIndex = 0;
+};
+
+TouchModule m_touch;
+
+const char* device_name(void)
+{
+    const char* name = getenv("TSLIB_TSDEVICE");
+    return name != nullptr ? name : DEFAULT_TOUCH_DEVICE;
+}
+
+void close_device(void)
+{
+    if (m_touch.pTsDev != nullptr) ts_close(m_touch.pTsDev);
+    m_touch.pTsDev = nullptr;
+}
+
+bool open_device(int nonBlocking)
+{
+    m_touch.pTsDev = ts_open(device_name(), nonBlocking);
+    if (m_touch.pTsDev == nullptr)
+    {
+        perror("ts_open");
+        return false;
+    }
+    if (ts_config(m_touch.pTsDev) != 0) perror("ts_config");
+    return true;
+}
+
+/* One raw sample from the blocking device. Waits in short slices so that a SIGTERM
+ * during a calibration that nobody finishes still ends the program. 1: a sample,
+ * 0: the exit was signalled, -1: a read error. */
+int read_raw_sample(struct ts_sample* pSample)
+{
+    const int fd = ts_fd(m_touch.pTsDev);
+    for (;;)
+    {
+        if (IsPlatformExitSignaled()) return 0;
+        struct pollfd pfd = {fd, POLLIN, 0};
+        const int ready = poll(&pfd, 1, EXIT_POLL_MS);
+        if (ready < 0 && errno != EINTR) return -1;
+        if (ready <= 0) continue;
+        const int got = ts_read_raw(m_touch.pTsDev, pSample, 1);
+        if (got < 0) return -1;
+        if (got == 1) return 1;
+        /* Events without a whole sample yet: wait for the rest. */
+    }
+}
+
+/* The median position of one touch, from its first pressed sample up to the release. */
+BOOL _touch_get_xy(S32* pX, S32* pY)
+{
+    if (m_touch.pTsDev == nullptr) return 0;
+    struct ts_sample sample;
+    if (read_raw_sample(&sample) != 1 || sample.pressure == 0) return 0;
+
+    TouchSamples samples;
+    samples.add(sample.x, sample.y);
+    for (;;)
+    {
+        if (read_raw_sample(&sample) != 1) return 0;
+        if (sample.pressure == 0) break;
+        samples.add(sample.x, sample.y);
+    }
+    printf("Took %d samples...\n", samples.count);
+    return touch_median_point(samples, pX, pY);
+}
+} // namespace
+
+void touch_init(void)
+{
+    const bool opened = open_device(1);
+    const char* calibFile = getenv("TSLIB_CALIBFILE");
+    /* Without a touch device there is nothing to calibrate: asking for it would hold
+     * the calibration screen up for ever. */
+    m_touch.isCalibrated = (!opened || (calibFile != nullptr && access(calibFile, R_OK) == 0)) ? 1 : 0;
+}
+
+void touch_deinit(void)
+{
+    close_device();
+}
+
+void touch_get_state(TOUCHSTATE_T* pState)
+{
+    if (m_touch.pTsDev != nullptr && !m_touch.isCalibrationInProcess)
+    {
+        /* Everything pending, so the state does not lag behind a fast controller. */
+        struct ts_sample sample;
+        for (int i = 0; i < MAX_SAMPLES_PER_READ && ts_read(m_touch.pTsDev, &sample, 1) == 1; ++i)
+        {
+            if (sample.pressure != 0)
+            {
+                m_touch.touchState.x = sample.x;
+                m_touch.touchState.y = sample.y;
+                m_touch.touchState.state = TOUCH_PRESSED;
+            }
+            else
+            {
+                m_touch.touchState.state = TOUCH_RELEASED;
+            }
+        }
+    }
+    if (pState != nullptr) *pState = m_touch.touchState;
+}
+
+BOOL touch_is_calibrated(void)
+{
+    return (m_touch.isCalibrated || !PlatformHasTouch()) ? 1 : 0;
+}
+
+void touch_start_calibration(void)
+{
+    m_touch.isCalibrationInProcess = 1;
+    close_device();
+    if (!open_device(0)) return;
+
+    const int fd = ts_fd(m_touch.pTsDev);
+    for (int i = 0; i < MAX_DISCARDED_SAMPLES; ++i)
+    {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(fd, &readable);
+        struct timeval none = {0, 0};
+        if (select(fd + 1, &readable, nullptr, nullptr, &none) <= 0) break;
+        struct ts_sample sample;
+        if (ts_read_raw(m_touch.pTsDev, &sample, 1) < 0)
+        {
+            perror("ts_read");
+            break;
+        }
+    }
+}
+
+BOOL touch_calibration_sample(TOUCHCALIBRATION_T* pCal, S32 screenX, S32 screenY)
+{
+    if (pCal == nullptr) return 0;
+    const S32 i = m_touch.pointIndex;
+    S32 rawX = 0;
+    S32 rawY = 0;
+    BOOL got;
+    /* The wait for a touch may take longer than the watchdog's time-out. */
+    if (watchdog_is_enabled())
+    {
+        watchdog_enable(0);
+        got = _touch_get_xy(&rawX, &rawY);
+        watchdog_enable(1);
+    }
+    else
+    {
+        got = _touch_get_xy(&rawX, &rawY);
+    }
+    if (!got) return 0;
+    m_touch.pointIndex = touch_record_point(pCal, i, rawX, rawY, screenX, screenY);
+    return 1;
+}
+
+BOOL touch_calibrate(TOUCHCALIBRATION_T* pCal)
+{
+    if (pCal == nullptr || !touch_calibration_fit(pCal)) return 0;
+
+    const char* path = getenv("TSLIB_CALIBFILE");
+    if (path == nullptr)
+    {
+        puts("Could not calibrate, no calibration file");
+        return 0;
+    }
+    PLATFORMINFO_T info = {};
+    GetPlatformInfo(&info);
+    char text[CALIBRATION_TEXT_MAX];
+    const int length =
+        touch_format_calibration(text, sizeof(text), pCal->a, info.screenWidth, info.screenHeight);
+    if (length < 0) return 0;
+
+    switch (touch_write_calibration_file(path, text, static_cast<size_t>(length)))
+    {
+        case CalibrationFileResult::Written:
+            return 1;
+        case CalibrationFileResult::OpenFailed:
+            puts("Could not calibrate, no calibration file");
+            return 0;
+        case CalibrationFileResult::WriteFailed:
+        default:
+            printf("Could not write calibration file %s!\n", path);
+            return 0;
+    }
+}
+
+void touch_end_calibration(void)
+{
+    close_device();
+    touch_init();
+    m_touch.isCalibrationInProcess = 0;
+}

@@ -1,0 +1,63 @@
+/* The touch screen's calibration arithmetic and its file: the median of one touch's
+ * raw samples, the five-point record, the least-squares fit whose coefficients tslib's
+ * linear module applies, and the one-line calibration file. No device access here. */
+#ifndef TOUCH_CALIBRATION_H
+#define TOUCH_CALIBRATION_H
+
+#include <array>
+#include <cstddef>
+
+#include "kit_types.h"
+
+/* The pressed samples of one touch. The sampler's array has 128 slots and the last is
+ * scratch for the samples that no longer fit, so the first 127 are kept. */
+struct TouchSamples
+{
+    static constexpr int SLOTS = 128;
+    static constexpr int KEPT = SLOTS - 1;
+    std::array<S32, SLOTS> x{};
+    std::array<S32, SLOTS> y{};
+    int count = 0;
+
+    void add(S32 rawX, S32 rawY)
+    {
+        const int slot = count < KEPT ? count : KEPT;
+        x[static_cast<size_t>(slot)] = rawX;
+        y[static_cast<size_t>(slot)] = rawY;
+        if (count < KEPT) ++count;
+    }
+};
+
+/* Median of n values (sorted in place): the middle one for odd n, the mean of the two
+ * middle ones truncated towards zero for even n. 0 for n <= 0. */
+S32 touch_median(S32* pValues, int n);
+
+/* Median point of the kept samples; 0 when there are none. */
+BOOL touch_median_point(TouchSamples& samples, S32* pX, S32* pY);
+
+/* Stores one accepted point at index (0 to 4) and answers the next index, wrapping to 0
+ * after the fifth. An index outside 0 to 4 starts again at point 0. */
+S32 touch_record_point(TOUCHCALIBRATION_T* pCal, S32 index, S32 rawX, S32 rawY, S32 screenX, S32 screenY);
+
+/* Least-squares fit of screen = c0 + c1 x + c2 y per axis over the five points, in
+ * single precision, coefficients scaled by 65536 into pCal->a (a[6] = 65536). Prints
+ * the fit like tslib's calibrator. 0 when the points do not span the plane. */
+BOOL touch_calibration_fit(TOUCHCALIBRATION_T* pCal);
+
+/* The file's one line, "a1 a2 a0 a4 a5 a3 a6 width height", without a line end. Answers
+ * the length of the text, or -1 when it does not fit. */
+int touch_format_calibration(char* pText, size_t size, const S32 (&a)[7], U32 width, U32 height);
+
+enum class CalibrationFileResult
+{
+    Written,
+    OpenFailed, /* the folder is missing or not writable: nothing changed */
+    WriteFailed /* the old file is untouched */
+};
+
+/* Replaces the file at path by the text as a whole: a temporary file beside it,
+ * written, synced and renamed over the old one, so a failure never leaves a truncated
+ * calibration behind. */
+CalibrationFileResult touch_write_calibration_file(const char* path, const char* pText, size_t length);
+
+#endif /* TOUCH_CALIBRATION_H */

@@ -1,0 +1,148 @@
+/* The buzzer's state machine over a fake sysfs LED and a test-driven timer table. */
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "buzzer.h"
+#include "fake_sysfs.h"
+#include "fake_timer.h"
+
+namespace
+{
+const std::string LED = "/sys/class/leds/buzzer-pwm/brightness";
+using Texts = std::vector<std::string>;
+
+Texts led_writes()
+{
+    return fake_sysfs_values_written(LED);
+}
+
+/* Writes of the LED with the fake clock's time. */
+struct Timed
+{
+    U64 ms;
+    std::string value;
+};
+
+class Buzzer : public ::testing::Test
+{
+protected:
+    /* A known start: unmuted, silent, no off timer pending, nothing logged. */
+    void SetUp() override
+    {
+        buzzer_mute(0);
+        buzzer_out(0);
+        fake_timer_reset();
+        fake_sysfs_reset();
+    }
+};
+
+TEST_F(Buzzer, OutWritesOnlyChanges)
+{
+    buzzer_out(1);
+    buzzer_out(1);
+    buzzer_out(0);
+    buzzer_out(0);
+    EXPECT_EQ(led_writes(), (Texts{"127", "0"}));
+}
+
+TEST_F(Buzzer, InitSwitchesASoundingBuzzerOff)
+{
+    buzzer_out(1);
+    buzzer_init();
+    buzzer_init();
+    EXPECT_EQ(led_writes(), (Texts{"127", "0"}));
+}
+
+TEST_F(Buzzer, TimedBeepEndsAfterItsLength)
+{
+    buzzer_out_timed(100);
+    EXPECT_EQ(led_writes(), (Texts{"127"}));
+    fake_timer_advance_ms(90);
+    EXPECT_EQ(led_writes(), (Texts{"127"}));
+    fake_timer_advance_ms(10);
+    EXPECT_EQ(led_writes(), (Texts{"127", "0"}));
+}
+
+/* A second beep while the first sounds restarts its length: one tone, ending about
+ * 100 ms after the second call. */
+TEST_F(Buzzer, TwoBeepsFiftyMillisecondsApartAreOneTone)
+{
+    buzzer_out_timed(100);
+    fake_timer_advance_ms(50);
+    buzzer_out_timed(100);
+    fake_timer_advance_ms(90);
+    EXPECT_EQ(led_writes(), (Texts{"127"})) << "still sounding 140 ms after the first call";
+    fake_timer_advance_ms(10);
+    EXPECT_EQ(led_writes(), (Texts{"127", "0"}));
+    EXPECT_EQ(fake_timer_now_ms(), 150u);
+}
+
+TEST_F(Buzzer, BeepWhileMutedIsSilentButItsTimerStillRuns)
+{
+    buzzer_mute(1);
+    EXPECT_EQ(buzzer_is_muted(), 1);
+    buzzer_out_timed(100);
+    EXPECT_EQ(fake_timer_registrations(), 1u);
+    buzzer_out(1);
+    fake_timer_advance_ms(200);
+    EXPECT_EQ(led_writes(), Texts{});
+}
+
+TEST_F(Buzzer, MuteSilencesABeepAtOnceAndUnmuteDoesNotResumeIt)
+{
+    buzzer_out_timed(500);
+    fake_timer_advance_ms(100);
+    buzzer_mute(1);
+    EXPECT_EQ(led_writes(), (Texts{"127", "0"}));
+    buzzer_mute(0);
+    EXPECT_EQ(buzzer_is_muted(), 0);
+    fake_timer_advance_ms(600);
+    EXPECT_EQ(led_writes(), (Texts{"127", "0"}));
+    buzzer_out_timed(20);
+    fake_timer_advance_ms(20);
+    EXPECT_EQ(led_writes(), (Texts{"127", "0", "127", "0"}));
+}
+
+TEST_F(Buzzer, ShortBeepLastsOneTick)
+{
+    buzzer_out_timed(3);
+    fake_timer_advance_ms(10);
+    EXPECT_EQ(led_writes(), (Texts{"127", "0"}));
+}
+
+/* Beeps on the main thread against the off timer and the mute of the 10 ms task on the
+ * signal thread: every write must be a change (the LED never gets two "127" or two "0"
+ * in a row) and a final mute leaves the buzzer silent. The TSan build checks the rest. */
+TEST_F(Buzzer, BeepsAndMutesFromTwoThreadsKeepTheLedConsistent)
+{
+    std::atomic<bool> stop{false};
+    std::thread signalThread(
+        [&]
+        {
+            int i = 0;
+            while (!stop.load())
+            {
+                fake_timer_advance_ms(10);
+                buzzer_mute((++i % 7) == 0 ? 1 : 0);
+            }
+        });
+    for (int i = 0; i < 3000; ++i)
+    {
+        buzzer_out_timed(10 + (i % 3) * 10);
+        if (i % 5 == 0) buzzer_out(0);
+    }
+    stop.store(true);
+    signalThread.join();
+    buzzer_mute(1);
+
+    const Texts writes = led_writes();
+    ASSERT_FALSE(writes.empty());
+    for (size_t i = 1; i < writes.size(); ++i)
+        ASSERT_NE(writes[i], writes[i - 1]) << "write " << i;
+    EXPECT_EQ(writes.back(), "0");
+}
+} // namespace
