@@ -18,6 +18,16 @@ TEST(UartSpeedTable, CodesMapToTheirRatesAndUnknownCodesTo1200)
         EXPECT_EQ(uart_bitrate_from_code(code), 1200u) << code;
 }
 
+TEST(UartSpeedTable, CodesMapToTheirTermiosSpeeds)
+{
+    const speed_t speeds[] = {B110,   B300,   B1200,   B2400,   B4800,   B9600,  B19200,
+                              B38400, B57600, B115200, B230400, B460800, B921600};
+    for (U32 code = 0; code < 13; ++code)
+        EXPECT_EQ(uart_speed_from_code(code), speeds[code]) << "code " << code;
+    for (U32 code : {13u, 99u})
+        EXPECT_EQ(uart_speed_from_code(code), static_cast<speed_t>(B1200)) << code;
+}
+
 struct FramingCase
 {
     const char* name;
