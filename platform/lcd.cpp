@@ -18,12 +18,9 @@
 
 #include <linux/fb.h>
 
+#include "gfx_types.h"
 #include "lcd_geometry.h"
 #include "platform_info.h"
-
-/* The toolkit's screen size (composition, clamps, hot areas). */
-extern U32 gScreenWidth;
-extern U32 gScreenHeight;
 
 namespace
 {
@@ -148,8 +145,13 @@ void lcd_init(void)
     for (U32 i = 0; i < LCD_BUFFER_COUNT; ++i)
         m_lcd.pBuffers[i] = reinterpret_cast<U16*>(m_lcd.pFB + i * screenBytes);
 
-    gScreenWidth = platform.screenWidth;
-    gScreenHeight = platform.screenHeight;
+    /* The toolkit draws at the variant's size, not at the device's resolution. */
+    if (!GfxSetScreenSize(static_cast<S32>(platform.screenWidth), static_cast<S32>(platform.screenHeight)))
+    {
+        printf("LCD: The toolkit cannot draw on a screen of %ux%u\n", platform.screenWidth,
+               platform.screenHeight);
+        exit(-1);
+    }
 
     lcd_set_backlight_level(255);
 
