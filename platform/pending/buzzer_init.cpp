@@ -1,4 +1,0 @@
-// Temporary body until the buzzer driver exists.
-#include "buzzer.h"
-
-void buzzer_init(void) {}

@@ -1,4 +1,0 @@
-// Temporary body until the serial-port driver exists.
-#include "uart.h"
-
-BOOL uart_close(U32) { return FALSE; }

@@ -1,4 +1,0 @@
-// Temporary body until the watchdog driver exists.
-#include "watchdog.h"
-
-void watchdog_deinit(void) {}
