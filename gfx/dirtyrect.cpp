@@ -1,0 +1,175 @@
+/* Dirty rectangles: a fixed pool of list entries and three lists, one per display
+ * buffer. A rectangle goes onto all three lists; each composed frame consumes one.
+ * When the pool runs out, the list that could not take a rectangle is given up and
+ * marked overflowed: the frame that consumes it is composed whole, so no display buffer
+ * keeps stale pixels. */
+#include <array>
+#include "dirtyrect.h"
+#include "gfx_internal.h"
+
+namespace
+{
+std::array<DIRTYRECT_T, DIRTYRECT_POOL_SIZE> m_dirtyRectFreePool;
+DIRTYRECT_T* m_pDirtyRectFreeList = nullptr;
+std::array<DIRTYRECT_T*, DIRTYRECT_LIST_COUNT> m_pDirtyRectLists = {};
+std::array<BOOL, DIRTYRECT_LIST_COUNT> m_isDirtyRectListOverflowed = {};
+U32 m_curDirtyRectListIndex = 0;
+BOOL m_isDirtyRectEnabled = TRUE;
+BOOL m_isDirtyRectDebugEnabled = FALSE;
+BOOL m_isDirtyRectInitialised = FALSE;
+
+void _DirtyRectInitOnce()
+{
+    if (m_isDirtyRectInitialised) return;
+    m_pDirtyRectFreeList = nullptr;
+    for (size_t i = m_dirtyRectFreePool.size(); i-- > 0;)
+    {
+        m_dirtyRectFreePool[i].next = m_pDirtyRectFreeList;
+        m_pDirtyRectFreeList = &m_dirtyRectFreePool[i];
+    }
+    m_pDirtyRectLists.fill(nullptr);
+    m_isDirtyRectListOverflowed.fill(FALSE);
+    m_curDirtyRectListIndex = 0;
+    m_isDirtyRectEnabled = TRUE;
+    m_isDirtyRectInitialised = TRUE;
+}
+
+void _DirtyRectFreeList(U32 listIndex)
+{
+    DIRTYRECT_T* p = m_pDirtyRectLists[listIndex];
+    while (p != nullptr)
+    {
+        DIRTYRECT_T* next = p->next;
+        p->next = m_pDirtyRectFreeList;
+        m_pDirtyRectFreeList = p;
+        p = next;
+    }
+    m_pDirtyRectLists[listIndex] = nullptr;
+}
+
+void _DirtyRectAddNew(GFX_RECT_T r)
+{
+    if (!gfx::screen_ok()) return;
+    const S32 w = gfx::width();
+    const S32 h = gfx::height();
+    if (r.Left < 0) r.Left = 0;
+    if (r.Top < 0) r.Top = 0;
+    if (r.Right >= w) r.Right = w - 1;
+    if (r.Bottom >= h) r.Bottom = h - 1;
+    if (r.Right < r.Left || r.Bottom < r.Top) return;
+
+    for (U32 list = 0; list < DIRTYRECT_LIST_COUNT; ++list)
+    {
+        if (m_isDirtyRectListOverflowed[list]) continue; /* composed whole anyway */
+        if (m_pDirtyRectFreeList == nullptr)
+        {
+            /* Give this list up: its frame is composed whole, and its entries serve the
+             * lists that can still be tracked. */
+            _DirtyRectFreeList(list);
+            m_isDirtyRectListOverflowed[list] = TRUE;
+            continue;
+        }
+        DIRTYRECT_T* e = m_pDirtyRectFreeList;
+        m_pDirtyRectFreeList = e->next;
+        e->rect = r;
+        e->next = m_pDirtyRectLists[list];
+        m_pDirtyRectLists[list] = e;
+    }
+}
+} // namespace
+
+void DirtyRectInit(void)
+{
+    _DirtyRectInitOnce();
+}
+
+void DirtyRectEnable(BOOL enabled)
+{
+    _DirtyRectInitOnce();
+    m_isDirtyRectEnabled = enabled ? TRUE : FALSE;
+}
+
+BOOL DirtyRectIsEnabled(void)
+{
+    _DirtyRectInitOnce();
+    return m_isDirtyRectEnabled;
+}
+
+BOOL DirtyRectIsDebugEnabled(void)
+{
+    _DirtyRectInitOnce();
+    return m_isDirtyRectDebugEnabled;
+}
+
+void DirtyRectDebugEnable(BOOL enabled)
+{
+    _DirtyRectInitOnce();
+    if (!m_isDirtyRectEnabled) return;
+    m_isDirtyRectDebugEnabled = enabled ? TRUE : FALSE;
+    if (!enabled) _DirtyRectAddNew({0, 0, gfx::width() - 1, gfx::height() - 1});
+}
+
+void DirtyRectAdd(S32 left, S32 top, S32 right, S32 bottom)
+{
+    _DirtyRectInitOnce();
+    if (!m_isDirtyRectEnabled) return;
+    _DirtyRectAddNew({left, top, right, bottom});
+}
+
+void DirtyRectAddFromRect(const GFX_RECT_T* pRect)
+{
+    _DirtyRectInitOnce();
+    if (!m_isDirtyRectEnabled || pRect == nullptr) return;
+    _DirtyRectAddNew(*pRect);
+}
+
+void DirtyRectFixup(void)
+{
+    _DirtyRectInitOnce();
+    if (!m_isDirtyRectEnabled) return;
+    DIRTYRECT_T** ppHead = &m_pDirtyRectLists[m_curDirtyRectListIndex];
+    DIRTYRECT_T* a = *ppHead;
+    while (a != nullptr)
+    {
+        DIRTYRECT_T* prev = a;
+        DIRTYRECT_T* b = a->next;
+        while (b != nullptr && !GfxRectDoesIntersect(&a->rect, &b->rect))
+        {
+            prev = b;
+            b = b->next;
+        }
+        if (b == nullptr)
+        {
+            a = a->next;
+            continue;
+        }
+        GfxRectUnion(&a->rect, &b->rect);
+        prev->next = b->next;
+        b->next = m_pDirtyRectFreeList;
+        m_pDirtyRectFreeList = b;
+        a = *ppHead; /* a grown entry may now meet one it passed before */
+    }
+}
+
+void DirtyRectFlip(void)
+{
+    _DirtyRectInitOnce();
+    if (!m_isDirtyRectEnabled) return;
+    _DirtyRectFreeList(m_curDirtyRectListIndex);
+    m_isDirtyRectListOverflowed[m_curDirtyRectListIndex] = FALSE;
+    m_curDirtyRectListIndex = (m_curDirtyRectListIndex + 1) % DIRTYRECT_LIST_COUNT;
+}
+
+DIRTYRECT_T* DirtyRectGetFirst(void)
+{
+    _DirtyRectInitOnce();
+    if (!m_isDirtyRectEnabled) return nullptr;
+    return m_pDirtyRectLists[m_curDirtyRectListIndex];
+}
+
+BOOL DirtyRectIsCurrentOverflowed(void)
+{
+    _DirtyRectInitOnce();
+    if (!m_isDirtyRectEnabled) return FALSE;
+    return m_isDirtyRectListOverflowed[m_curDirtyRectListIndex];
+}
