@@ -173,3 +173,9 @@ BOOL DirtyRectIsCurrentOverflowed(void)
     if (!m_isDirtyRectEnabled) return FALSE;
     return m_isDirtyRectListOverflowed[m_curDirtyRectListIndex];
 }
+
+U32 DirtyRectGetCurrentIndex(void)
+{
+    _DirtyRectInitOnce();
+    return m_curDirtyRectListIndex;
+}

@@ -31,5 +31,7 @@ DIRTYRECT_T* DirtyRectGetFirst(void);
 /* TRUE when the current list lost a rectangle because the pool ran out: the frame
  * that consumes it must be composed whole. Cleared by DirtyRectFlip. */
 BOOL DirtyRectIsCurrentOverflowed(void);
+/* Index 0..2 of the list that the next composed frame consumes. */
+U32 DirtyRectGetCurrentIndex(void);
 
 #endif /* DIRTYRECT_H */

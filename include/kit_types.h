@@ -79,9 +79,12 @@ typedef struct
 } CAN_STATISTICS_T;
 
 /* ---- Colours and layers ---------------------------------------------------------- */
+/* The drawing enumerations have a fixed underlying type: callers may pass any value
+ * (a layer of 0 or 7 selects the front layer, an unknown alpha control overwrites), and
+ * such values must be well defined. */
 /* RGB565: red in bits 11-15, green 5-10, blue 0-4. In the front layer 0xFFFF is the
  * transparent colour key and 0xFFFE the opaque near-white used for text. */
-typedef enum
+typedef enum : S32
 {
     LAYER1 = 1,
     LAYER_BACK = LAYER1,
@@ -108,13 +111,13 @@ typedef struct
     U16 data[];
 } BITMAPA;
 
-typedef enum
+typedef enum : S32
 {
     ALPHA_INVARIANT = 0, /* image pixels of 0xFFFF leave the destination unchanged */
     ALPHA_OVERWRITE = 1  /* every pixel is written (any value other than 0 acts so) */
 } ALPHACONTROL_T;
 
-typedef enum
+typedef enum : S32
 {
     NOCHANGE = 0,
     NORMAL = 1,
@@ -122,7 +125,7 @@ typedef enum
     VERY_THICK = 4
 } THICKNESS_T;
 
-typedef enum
+typedef enum : S32
 {
     SOLID = 0,
     DOTTED = 1

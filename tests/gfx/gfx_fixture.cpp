@@ -19,7 +19,10 @@ void gfx_reset(U32 product)
     vSetLcdFlipped(FALSE);
     SetButtonOverlayHeight(0);
     merge_layers(); /* the composition's remembered overlay height becomes 0 */
+    /* three flips empty every list; then on to list 0 */
     for (int i = 0; i < 3; ++i)
+        DirtyRectFlip();
+    while (DirtyRectGetCurrentIndex() != 0)
         DirtyRectFlip();
     ElementResetAll();
     std::memset(Layer1Buffer, 0, sizeof(Layer1Buffer));

@@ -134,7 +134,8 @@ TEST(Composition, DirtyRectanglesReachEachBufferExactlyOnce)
         const GFX_RECT_T rects[3] = {{4, 4, 41, 30}, {60, 50, 99, 81}, {120, 8, 161, 20}};
         std::array<std::array<int, 3>, 3> hits{}; /* [rect][buffer] */
         std::set<int> buffersSeen;
-        for (int frame = 0; frame < 4; ++frame)
+        /* five frames: the last rectangle, added before frame 2, is live in frames 2..4 */
+        for (int frame = 0; frame < 5; ++frame)
         {
             fill_patterned_layers(100 + frame);
             if (frame < 3) DirtyRectAddFromRect(&rects[frame]);
@@ -280,16 +281,29 @@ TEST(Composition, FullPoolFallsBackToWholeFrames)
 {
     gfx_reset(kProduct800);
     fill_patterned_layers(11);
-    /* 6000 separate one-pixel rectangles take the whole pool; one more cannot be put on
-     * any list, so every frame is composed whole */
+    /* 6000 separate one-pixel rectangles take the whole pool; the 6001st finds no entry
+     * for list 0, which is given up (its frame is composed whole) and whose entries
+     * serve lists 1 and 2 */
+    auto px = [](S32 i) { return std::pair<S32, S32>{(i % 400) * 2, (i / 400) * 2}; };
     for (S32 i = 0; i < 6001; ++i)
-        DirtyRectAdd((i % 400) * 2, (i / 400) * 2, (i % 400) * 2, (i / 400) * 2);
+        DirtyRectAdd(px(i).first, px(i).second, px(i).first, px(i).second);
     for (int frame = 0; frame < 3; ++frame)
     {
-        EXPECT_TRUE(DirtyRectIsCurrentOverflowed()) << frame;
+        EXPECT_EQ(DirtyRectIsCurrentOverflowed() != FALSE, frame == 0) << frame;
         U16* buf = poison_next_buffer();
         merge_layers();
-        EXPECT_EQ(mismatches(buf, 0, false), 0) << frame;
+        if (frame == 0)
+        {
+            EXPECT_EQ(mismatches(buf, 0, false), 0);
+        }
+        /* no buffer misses any drawn pixel */
+        int missing = 0;
+        for (S32 i = 0; i < 6001; ++i)
+        {
+            const auto [x, y] = px(i);
+            if (buf[y * W() + x] != ref_display_pixel(x, y, 0, false)) ++missing;
+        }
+        EXPECT_EQ(missing, 0) << frame;
     }
     EXPECT_FALSE(DirtyRectIsCurrentOverflowed());
 }

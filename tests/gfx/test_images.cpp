@@ -31,7 +31,7 @@ struct Image
             for (U32 i = 0; i < w; ++i)
                 bmp->data[j * w + i] = pixel(i, j);
     }
-    static U16 pixel(U32 i, U32 j) { return static_cast<U16>(((j & 0x7F) << 8) | (i & 0xFF)); }
+    static U16 pixel(U32 i, U32 j) { return static_cast<U16>(0x4000 | ((j & 0x3F) << 8) | (i & 0xFF)); }
 };
 
 /* Layer columns and rows that changed from 0. */
