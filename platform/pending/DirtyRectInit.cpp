@@ -1,4 +1,0 @@
-// Temporary body until the dirty-rectangle lists exists.
-#include "dirtyrect.h"
-
-void DirtyRectInit(void) {}

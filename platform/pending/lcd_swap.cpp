@@ -1,0 +1,4 @@
+// Temporary body until the frame-buffer driver exists.
+#include "lcd.h"
+
+void lcd_swap(void) {}

@@ -1,4 +1,0 @@
-// Temporary body until the layer composition exists.
-#include "layer_merger.h"
-
-void merge_layers(void) {}
