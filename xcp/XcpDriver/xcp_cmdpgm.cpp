@@ -1,0 +1,206 @@
+/* Programming commands: a small state machine around the application's programming
+ * callbacks (which refuse every request in this application). */
+#include "xcp_cmd.h"
+#include "xcp_callbacks.h"
+
+namespace
+{
+#define ERR(code) Xcp_AnswerError(pTxPacket, pTxPacketSize, (code))
+
+bool _Programming(uint sessionId)
+{
+    return (Xcp_Sessions[sessionId].sessionStatus & XCP_SESSION_STATE_PGM) != 0u;
+}
+
+void _LeaveProgramming(uint sessionId)
+{
+    Xcp_Session_t& s = Xcp_Sessions[sessionId];
+    s.sessionStatus = static_cast<uint8>(s.sessionStatus & ~XCP_SESSION_STATE_PGM);
+}
+
+/* PROGRAM and PROGRAM_NEXT: n is the count in the request, the data follow. */
+uint _Program(uint sessionId, Xcp_Packet_t* pRxPacket, Xcp_Packet_t* pTxPacket, uint8 prevCmd,
+              uint* pTxPacketSize)
+{
+    Xcp_Session_t& s = Xcp_Sessions[sessionId];
+    const uint maxPart = Xcp_SessionConfigs[sessionId].maxCtoLen - 2u;
+    const uint n = pRxPacket->data[0];
+    const uint part = n > maxPart ? maxPart : n;
+    if (!Xcp_CmdHasBytes(sessionId, 2u + part))
+    {
+        s.downloadRemainBytes = 0u;
+        return ERR(XCP_ERR_CMD_SYNTAX);
+    }
+    s.downloadRemainBytes = static_cast<uint8>(n - part);
+    return Xcp_WriteFlashData(&s, part, &pRxPacket->data[1], prevCmd, pTxPacket, pTxPacketSize);
+}
+} // namespace
+
+uint Xcp_WriteFlashData(Xcp_Session_t* pSession, uint numBytesToWrite, uint8* pDataToWrite, uint8 prevCmd,
+                        Xcp_Packet_t* pTxPacket, uint* pTxPacketSize)
+{
+    const uint sessionId = static_cast<uint>(pSession - Xcp_Sessions);
+    if (!_Programming(sessionId)) return ERR(XCP_ERR_SEQUENCE);
+    const Xcp_ProgramState state =
+        prevCmd == XCP_CMD_CURR_CMD
+            ? XcpApp_ProgramGetRequestState()
+            : XcpApp_Program(pSession->mta, static_cast<uint8>(numBytesToWrite), pDataToWrite);
+    switch (state)
+    {
+        case PROGRAM_FINISHED:
+            pSession->mta += numBytesToWrite;
+            if (pSession->downloadRemainBytes != 0u)
+            {
+                *pTxPacketSize = 0u;
+                return XCP_RX_READY;
+            }
+            return Xcp_AnswerOk(pTxPacket, pTxPacketSize);
+        case PROGRAM_BUSY:
+            return 0u;
+        case PROGRAM_REJECTED:
+            return ERR(XCP_ERR_CMD_BUSY);
+        default:
+            _LeaveProgramming(sessionId);
+            return ERR(XCP_ERR_ACCESS_DENIED);
+    }
+}
+
+XCP_CMD_DECL(Xcp_CmdProgramStart)
+{
+    (void)pRxPacket;
+    for (uint s = 0u; s < Xcp_NumSessions; ++s)
+    {
+        if (s != sessionId && _Programming(s)) return ERR(XCP_ERR_GENERIC);
+    }
+    const Xcp_ProgramState state = prevCmd == XCP_CMD_CURR_CMD
+                                       ? XcpApp_ProgramGetRequestState()
+                                       : XcpApp_ProgramStart(Xcp_Sessions[sessionId].mta);
+    switch (state)
+    {
+        case PROGRAM_FINISHED:
+        {
+            Xcp_Session_t& s = Xcp_Sessions[sessionId];
+            s.sessionStatus = static_cast<uint8>(s.sessionStatus | XCP_SESSION_STATE_PGM);
+            uint8* t = XCP_PACKET_BYTES(pTxPacket);
+            t[0] = XCP_PID_RES;
+            t[1] = 0x00u;
+            t[2] = 0x41u; /* master and slave block mode */
+            t[3] = Xcp_SessionConfigs[sessionId].maxCtoLen;
+            t[4] = 0xFFu; /* MAX_BS_PGM */
+            t[5] = 0x64u; /* MIN_ST_PGM */
+            t[6] = 0x00u; /* QUEUE_SIZE_PGM */
+            *pTxPacketSize = 7u;
+            return XCP_RX_READY | XCP_TX_READY;
+        }
+        case PROGRAM_BUSY:
+            return 0u;
+        case PROGRAM_REJECTED:
+            return ERR(XCP_ERR_CMD_BUSY);
+        default:
+            return ERR(XCP_ERR_GENERIC);
+    }
+}
+
+XCP_CMD_DECL(Xcp_CmdProgramClear)
+{
+    if (pRxPacket->data[0] == 1u)
+    {
+        _LeaveProgramming(sessionId);
+        return ERR(XCP_ERR_OUT_OF_RANGE);
+    }
+    if (!_Programming(sessionId)) return ERR(XCP_ERR_SEQUENCE);
+    const Xcp_ProgramState state =
+        prevCmd == XCP_CMD_CURR_CMD
+            ? XcpApp_ProgramGetRequestState()
+            : XcpApp_ProgramClear(Xcp_Sessions[sessionId].mta, Xcp_Get32(pRxPacket, 4u));
+    switch (state)
+    {
+        case PROGRAM_FINISHED:
+            return Xcp_AnswerOk(pTxPacket, pTxPacketSize);
+        case PROGRAM_BUSY:
+            return 0u;
+        case PROGRAM_REJECTED:
+            return ERR(XCP_ERR_CMD_BUSY);
+        default:
+            _LeaveProgramming(sessionId);
+            return ERR(XCP_ERR_ACCESS_DENIED);
+    }
+}
+
+XCP_CMD_DECL(Xcp_CmdProgram)
+{
+    return _Program(sessionId, pRxPacket, pTxPacket, prevCmd, pTxPacketSize);
+}
+
+XCP_CMD_DECL(Xcp_CmdProgramNext)
+{
+    Xcp_Session_t& s = Xcp_Sessions[sessionId];
+    const uint n = pRxPacket->data[0];
+    if (n == 0u || n != s.downloadRemainBytes)
+    {
+        _LeaveProgramming(sessionId);
+        uint8* t = XCP_PACKET_BYTES(pTxPacket);
+        t[0] = XCP_PID_ERR;
+        t[1] = XCP_ERR_SEQUENCE;
+        t[2] = s.downloadRemainBytes;
+        *pTxPacketSize = 3u;
+        return XCP_RX_READY | XCP_TX_READY;
+    }
+    return _Program(sessionId, pRxPacket, pTxPacket, prevCmd, pTxPacketSize);
+}
+
+XCP_CMD_DECL(Xcp_CmdProgramMax)
+{
+    const uint part = Xcp_SessionConfigs[sessionId].maxCtoLen - 1u;
+    return Xcp_WriteFlashData(&Xcp_Sessions[sessionId], part, &pRxPacket->data[0], prevCmd, pTxPacket,
+                              pTxPacketSize);
+}
+
+XCP_CMD_DECL(Xcp_CmdProgramReset)
+{
+    (void)pRxPacket;
+    const Xcp_ProgramState state =
+        prevCmd == XCP_CMD_CURR_CMD ? XcpApp_ProgramGetRequestState() : XcpApp_ProgramReset();
+    switch (state)
+    {
+        case PROGRAM_FINISHED:
+            Xcp_DoDisconnect(sessionId);
+            _LeaveProgramming(sessionId);
+            return Xcp_AnswerOk(pTxPacket, pTxPacketSize);
+        case PROGRAM_BUSY:
+            return 0u;
+        case PROGRAM_REJECTED:
+            return ERR(XCP_ERR_CMD_BUSY);
+        default:
+            _LeaveProgramming(sessionId);
+            return ERR(XCP_ERR_GENERIC);
+    }
+}
+
+XCP_CMD_DECL(Xcp_CmdProgramPrepare)
+{
+    const Xcp_ProgramState state =
+        prevCmd == XCP_CMD_CURR_CMD
+            ? XcpApp_ProgramGetRequestState()
+            : XcpApp_ProgramPrepare(Xcp_Sessions[sessionId].mta, Xcp_Get16(pRxPacket, 2u));
+    switch (state)
+    {
+        case PROGRAM_FINISHED:
+            return Xcp_AnswerOk(pTxPacket, pTxPacketSize);
+        case PROGRAM_BUSY:
+            return 0u;
+        case PROGRAM_REJECTED:
+            return ERR(XCP_ERR_CMD_BUSY);
+        default:
+            return ERR(XCP_ERR_GENERIC);
+    }
+}
+
+XCP_CMD_DECL(Xcp_CmdProgramFormat)
+{
+    (void)sessionId;
+    (void)prevCmd;
+    const uint8* r = XCP_PACKET_BYTES(pRxPacket);
+    if (r[1] == 0u && r[2] == 0u && r[3] == 0u && r[4] == 0u) return Xcp_AnswerOk(pTxPacket, pTxPacketSize);
+    return ERR(XCP_ERR_OUT_OF_RANGE);
+}
