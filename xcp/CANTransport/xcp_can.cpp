@@ -53,27 +53,28 @@ uint32 _EffectiveTxId(uint sessionId, uint channelId)
     return id;
 }
 
-/* Hands the in-progress slot at the channel's CAN position to the application. */
+/* Hands the in-progress slot at the channel's CAN position to the application. The
+ * slot is released before the hand-over, so that a confirmation inside it already
+ * sees the channel's next waiting frame; a refused frame is put back where it was. */
 void _DoTransmit(uint sessionId, uint channelId)
 {
     const XcpCan_SessionCfg_t* cfg = _CanCfg(sessionId);
     const XcpCan_ChannelCfg_t& ch = cfg->pChannelCfgs[channelId];
     XcpCan_QueuePos_t& pos = cfg->pQueuePositions[channelId];
-    uint32 slot = pos.ctCanPos;
-    uint8 len = _Length(cfg->pQueueBufferStates[slot]);
-    uint32 id = _EffectiveTxId(sessionId, channelId);
-    sint result = XcpApp_CanTransmit(ch.msgObjId, id, len, XCP_PACKET_BYTES(&cfg->pQueueBuffers[slot]));
-    if (result == XCPAPP_CANTX_ACCEPTED)
-    {
-        Xcp_MemZero(&cfg->pQueueBuffers[slot], sizeof(XcpCan_QueueBuf_t));
-        cfg->pQueueBufferStates[slot] = XCPCAN_TXRXFREE;
-        pos.ctCanPos = _Advance(ch, slot);
-    }
-    else
+    const uint32 slot = pos.ctCanPos;
+    const uint8 len = _Length(cfg->pQueueBufferStates[slot]);
+    const uint32 id = _EffectiveTxId(sessionId, channelId);
+    XcpCan_QueueBuf_t frame = cfg->pQueueBuffers[slot];
+    Xcp_MemZero(&cfg->pQueueBuffers[slot], sizeof(XcpCan_QueueBuf_t));
+    cfg->pQueueBufferStates[slot] = XCPCAN_TXRXFREE;
+    pos.ctCanPos = _Advance(ch, slot);
+    if (XcpApp_CanTransmit(ch.msgObjId, id, len, XCP_PACKET_BYTES(&frame)) != XCPAPP_CANTX_ACCEPTED)
     {
         /* Refused: the frame waits in its slot, still counted as pending on its object,
-         * so nothing overtakes it but a frame that wins the arbitration. */
+         * until the next pass offers it again. */
+        cfg->pQueueBuffers[slot] = frame;
         cfg->pQueueBufferStates[slot] = _Props(XCPCAN_TXNOTSENT, len);
+        pos.ctCanPos = slot;
         if (ch.msgObjId < XCP_CAN_NUM_TXMSGOBJ) m_txStalled[ch.msgObjId] = 1u;
     }
 }

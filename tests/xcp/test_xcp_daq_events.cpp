@@ -1,0 +1,266 @@
+/* DAQ event processing: measurement frames on events 0, 1 and 2 under the test clock,
+ * time stamps, bit entries, dynamic CAN ids. */
+#include <cstring>
+#include "KorvexOneCustomerDemo_records.h"
+#include "testplatform.h"
+#include "xcp_test_support.h"
+
+namespace
+{
+Bytes FloatBytes(float f)
+{
+    Bytes b(4);
+    std::memcpy(b.data(), &f, 4);
+    return b;
+}
+Bytes Cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+} // namespace
+
+class XcpDaqEventTest : public XcpTest
+{
+protected:
+    void SetUp() override
+    {
+        XcpTest::SetUp();
+        Connect();
+        ASSERT_EQ(Hex(Unlock(0x04)), Hex({0xFF, 0x19}));
+        ASSERT_EQ(Hex(Command({0xD6})), "FF");
+    }
+
+    /* Configures one list: ODT o gets the entries (bitOffset, size, address). */
+    struct Entry
+    {
+        U8 bitOffset;
+        U8 size;
+        U32 address;
+    };
+    struct ListSpec
+    {
+        U8 list;
+        std::vector<std::vector<Entry>> odts;
+        U8 mode;
+        U8 event;
+    };
+    /* Allocation runs list by list in the order the protocol demands: every ODT, then
+     * every entry count, then the entries and modes. */
+    void ConfigureLists(const std::vector<ListSpec>& lists)
+    {
+        for (const ListSpec& l : lists)
+        {
+            ASSERT_EQ(Hex(Command({0xD4, 0x00, l.list, 0x00, static_cast<U8>(l.odts.size())})), "FF");
+        }
+        for (const ListSpec& l : lists)
+        {
+            for (size_t o = 0; o < l.odts.size(); ++o)
+            {
+                ASSERT_EQ(Hex(Command({0xD3, 0x00, l.list, 0x00, static_cast<U8>(o),
+                                       static_cast<U8>(l.odts[o].size())})),
+                          "FF");
+            }
+        }
+        for (const ListSpec& l : lists)
+        {
+            for (size_t o = 0; o < l.odts.size(); ++o)
+            {
+                if (l.odts[o].empty()) continue;
+                ASSERT_EQ(Hex(Command({0xE2, 0x00, l.list, 0x00, static_cast<U8>(o), 0x00})), "FF");
+                for (const Entry& e : l.odts[o])
+                {
+                    Bytes w = {0xE1, e.bitOffset, e.size, 0x00};
+                    Bytes a = Le32(e.address);
+                    w.insert(w.end(), a.begin(), a.end());
+                    ASSERT_EQ(Hex(Command(w)), "FF");
+                }
+            }
+            ASSERT_EQ(Hex(Command({0xE0, l.mode, l.list, 0x00, l.event, 0x00, 0x01, 0x00})), "FF");
+        }
+    }
+    void ConfigureList(U8 list, const std::vector<std::vector<Entry>>& odts, U8 mode, U8 event)
+    {
+        ConfigureLists({{list, odts, mode, event}});
+    }
+    void Start(U8 list) { ASSERT_EQ(Command({0xDE, 0x01, list, 0x00}).size(), 2u); }
+    static std::vector<Bytes> Data(const std::vector<SentFrame>& frames)
+    {
+        std::vector<Bytes> out;
+        for (const SentFrame& f : frames)
+            out.push_back(f.data);
+        return out;
+    }
+};
+
+TEST_F(XcpDaqEventTest, TwoOdtsOnEventZeroGoOutEveryTick)
+{
+    RAMVariables.CANgauge = 47.5F;
+    ASSERT_EQ(Hex(Command({0xD5, 0x00, 0x01, 0x00})), "FF");
+    ConfigureList(0, {{{0xFF, 4, 183}}, {{0xFF, 4, 183}}}, 0x00, 0);
+    Start(0);
+    EXPECT_TRUE(Tick().empty()) << "the first call of the event timing raises nothing";
+    const Bytes value = FloatBytes(47.5F);
+    for (int tick = 0; tick < 5; ++tick)
+    {
+        std::vector<SentFrame> out = Tick();
+        ASSERT_EQ(out.size(), 2u) << "tick " << tick;
+        EXPECT_EQ(out[0].id, 0x300u);
+        EXPECT_EQ(Hex(out[0].data), Hex(Cat({{0x00}, value})));
+        EXPECT_EQ(Hex(out[1].data), Hex(Cat({{0x01}, value})));
+    }
+}
+
+TEST_F(XcpDaqEventTest, OdtZeroThatCannotHoldTheTimeStampIsNotSent)
+{
+    ASSERT_EQ(Hex(Command({0xD5, 0x00, 0x01, 0x00})), "FF");
+    ConfigureList(0, {{{0xFF, 4, 183}}, {{0xFF, 4, 183}}}, 0x10, 0);
+    Start(0);
+    Tick();
+    std::vector<Bytes> out = Data(Tick());
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(Hex(out[0]), Hex(Cat({{0x01}, FloatBytes(0.0F)})));
+}
+
+TEST_F(XcpDaqEventTest, TimeStampOfOdtZeroIsTicks)
+{
+    RAMEditVariables.Output1_DutyCycle_OvrVal = 0x1234;
+    ASSERT_EQ(Hex(Command({0xD5, 0x00, 0x01, 0x00})), "FF");
+    ConfigureList(0, {{{0xFF, 2, 176}, {0xFF, 1, 203}}, {{0xFF, 1, 203}}}, 0x10, 0);
+    Start(0);
+    Tick();
+    std::vector<Bytes> out = Data(Tick());
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(Hex(out[0]), Hex(Cat({{0x00}, Le32(static_cast<U32>(tp_time_ms())), {0x34, 0x12, 0x01}})));
+    EXPECT_EQ(Hex(out[1]), Hex({0x01, 0x01}));
+}
+
+TEST_F(XcpDaqEventTest, EmptyOdtZeroIsSkippedAndOdtOneCarriesNoTimeStamp)
+{
+    ASSERT_EQ(Hex(Command({0xD5, 0x00, 0x01, 0x00})), "FF");
+    ConfigureList(0, {{}, {{0xFF, 1, 203}}}, 0x10, 0);
+    Start(0);
+    Tick();
+    std::vector<Bytes> out = Data(Tick());
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(Hex(out[0]), Hex({0x01, 0x01}));
+}
+
+TEST_F(XcpDaqEventTest, BitEntrySendsTheBitValue)
+{
+    ASSERT_EQ(Hex(Command({0xD5, 0x00, 0x01, 0x00})), "FF");
+    ConfigureList(0, {{{3, 1, 203}}}, 0x00, 1);
+    Start(0);
+    Tick();
+    RAMVariables.volume = 0x01;
+    EXPECT_EQ(Hex(Data(Tick()).at(0)), Hex({0x00, 0x00}));
+    RAMVariables.volume = 0x08;
+    EXPECT_EQ(Hex(Data(Tick()).at(0)), Hex({0x00, 0x01}));
+    RAMVariables.volume = 1;
+}
+
+TEST_F(XcpDaqEventTest, EventTwoFiresEveryHundredMilliseconds)
+{
+    ASSERT_EQ(Hex(Command({0xD5, 0x00, 0x02, 0x00})), "FF");
+    ConfigureLists({{0, {{{0xFF, 1, 203}}}, 0x00, 0}, {1, {{{0xFF, 1, 203}}}, 0x00, 2}});
+    Start(0);
+    Start(1);
+    std::vector<int> event2Ticks;
+    int event0Frames = 0;
+    for (int tick = 0; tick < 31; ++tick)
+    {
+        for (const SentFrame& f : Tick())
+        {
+            if (f.data[0] == 0x00) ++event0Frames;
+            if (f.data[0] == 0x08) event2Ticks.push_back(tick);
+        }
+    }
+    EXPECT_EQ(event0Frames, 30) << "every call but the first";
+    EXPECT_EQ(event2Ticks, (std::vector<int>{10, 20, 30}));
+}
+
+TEST_F(XcpDaqEventTest, StoppedListsAndFreeDaqSendNothing)
+{
+    ASSERT_EQ(Hex(Command({0xD5, 0x00, 0x01, 0x00})), "FF");
+    ConfigureList(0, {{{0xFF, 1, 203}}}, 0x00, 0);
+    Tick();
+    EXPECT_TRUE(Tick().empty()) << "configured but not started";
+    Start(0);
+    EXPECT_EQ(Tick().size(), 1u);
+    ASSERT_EQ(Hex(Command({0xD6})), "FF");
+    EXPECT_TRUE(Tick().empty());
+}
+
+TEST_F(XcpDaqEventTest, DaqIdCommands)
+{
+    RunSteps({
+        {"SET_DAQ_ID before ALLOC_DAQ", {0xF2, 0xFD, 0x00, 0x00, 0x23, 0x01, 0x00, 0x80}, {{0xFE, 0x22}}},
+        {"ALLOC_DAQ 1", {0xD5, 0x00, 0x01, 0x00}, {{0xFF}}},
+        {"GET_DAQ_ID 0: the channel's id",
+         {0xF2, 0xFE, 0x00, 0x00},
+         {{0xFF, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00}}},
+        {"GET_DAQ_ID 5", {0xF2, 0xFE, 0x05, 0x00}, {{0xFE, 0x22}}},
+        {"SET_DAQ_ID 0 0x800: not an 11-bit id",
+         {0xF2, 0xFD, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00},
+         {{0xFE, 0x22}}},
+        {"SET_DAQ_ID 0 with bits 29-31 set",
+         {0xF2, 0xFD, 0x00, 0x00, 0x23, 0x01, 0x00, 0xE0},
+         {{0xFE, 0x22}}},
+        {"SET_DAQ_ID 0 extended 0x123", {0xF2, 0xFD, 0x00, 0x00, 0x23, 0x01, 0x00, 0x80}, {{0xFF}}},
+        {"GET_DAQ_ID 0", {0xF2, 0xFE, 0x00, 0x00}, {{0xFF, 0x00, 0x00, 0x00, 0x23, 0x01, 0x00, 0x80}}},
+    });
+    ConfigureList(0, {{{0xFF, 1, 203}}}, 0x00, 0);
+    Start(0);
+    Tick();
+    std::vector<SentFrame> out = Tick();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_TRUE(out[0].extended);
+    EXPECT_EQ(out[0].id, 0x123u);
+    EXPECT_EQ(Hex(out[0].data), Hex({0x00, 0x01}));
+    /* Responses keep the response id. */
+    EXPECT_EQ(Exchange({0xFD}).at(0).id, 0x300u);
+    /* FREE_DAQ forgets the dynamic id. */
+    ASSERT_EQ(Hex(Command({0xD6})), "FF");
+    ASSERT_EQ(Hex(Command({0xD5, 0x00, 0x01, 0x00})), "FF");
+    EXPECT_EQ(Hex(Command({0xF2, 0xFE, 0x00, 0x00})), Hex({0xFF, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00}));
+}
+
+/* A frame the CAN driver refuses is kept and sent on the next pass: nothing is lost
+ * while the driver's queue is full, and the order stays. */
+TEST_F(XcpDaqEventTest, RefusedMeasurementFramesAreSentLater)
+{
+    ASSERT_EQ(Hex(Command({0xD5, 0x00, 0x01, 0x00})), "FF");
+    ConfigureList(0, {{{0xFF, 1, 203}}, {{0xFF, 1, 152}}}, 0x00, 0);
+    Start(0);
+    Tick();
+    tp_can_set_transmit_fails(CAN_PORT1, true);
+    EXPECT_TRUE(Tick().empty());
+    tp_can_set_transmit_fails(CAN_PORT1, false);
+    /* This pass: the two frames kept from the last one go first, then this event's. */
+    std::vector<Bytes> out = Data(Tick());
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(Hex(out[0]), "00 01");
+    EXPECT_EQ(Hex(out[1]), "01 00");
+    EXPECT_EQ(Hex(out[2]), "00 01");
+    EXPECT_EQ(Hex(out[3]), "01 00");
+}
+
+TEST_F(XcpDaqEventTest, FullRingSkipsTheRestOfTheListUntilSlotsFree)
+{
+    ASSERT_EQ(Hex(Command({0xD5, 0x00, 0x01, 0x00})), "FF");
+    std::vector<std::vector<Entry>> odts(8, std::vector<Entry>{{0xFF, 1, 203}});
+    ConfigureList(0, odts, 0x00, 0);
+    Start(0);
+    Tick();
+    tp_can_set_transmit_fails(CAN_PORT1, true);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(Tick().empty());
+    tp_can_set_transmit_fails(CAN_PORT1, false);
+    /* Eight frames were kept (the ring's size); the events in between found no slot. */
+    std::vector<Bytes> out = Data(Tick());
+    ASSERT_GE(out.size(), 8u);
+    for (U8 k = 0; k < 8; ++k)
+        EXPECT_EQ(out[k][0], k);
+}
