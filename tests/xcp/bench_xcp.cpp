@@ -133,6 +133,8 @@ static void BM_EventPassFullDaqOnBus(benchmark::State& state)
         ++passes;
     }
     const double seconds = static_cast<double>(passes) / 100.0;
+    /* What the configuration asks for: 3 lists x 8 ODTs on every 10 ms pass. */
+    state.counters["dto_asked_per_s"] = benchmark::Counter(3.0 * 8.0 * 100.0);
     state.counters["dto_per_s_on_bus"] =
         benchmark::Counter(static_cast<double>(bench_frames_sent()) / seconds);
     state.counters["refused_per_s"] =

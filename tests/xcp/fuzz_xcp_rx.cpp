@@ -53,9 +53,16 @@ void CheckSent()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    tp_reset();
+    /* The whole test platform once (its display buffers are large); per input only
+     * what the slave touches. */
+    static const bool platformReady = [] {
+        tp_reset();
+        return can_open(CAN_PORT1, 0) == 0;
+    }();
+    if (!platformReady) std::abort();
     tp_set_time_ms(1000);
-    can_open(CAN_PORT1, 0);
+    tp_can_set_transmit_fails(CAN_PORT1, false);
+    tp_can_clear_sent();
     initRAMEditVariables(&RAMEditVariables);
     Xcp_Initialize();
     Timed_Trigger_XCP_Init();

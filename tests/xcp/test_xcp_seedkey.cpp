@@ -1,4 +1,5 @@
 /* GET_SEED and UNLOCK with the default key routine. */
+#include <algorithm>
 #include "testplatform.h"
 #include "xcp_test_support.h"
 
@@ -6,8 +7,10 @@ namespace
 {
 Bytes UnlockFrame(U8 n, const Bytes& part)
 {
-    Bytes b = {0xF7, n};
-    b.insert(b.end(), part.begin(), part.end());
+    Bytes b(2 + part.size());
+    b[0] = 0xF7;
+    b[1] = n;
+    std::copy(part.begin(), part.end(), b.begin() + 2);
     return b;
 }
 } // namespace

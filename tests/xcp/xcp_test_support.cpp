@@ -1,5 +1,6 @@
 /* Test support for the XCP slave (see the header). */
 #include "xcp_test_support.h"
+#include <algorithm>
 #include <cstdio>
 #include "CAN_463__0004.h"
 #include "KorvexOneCustomerDemo_records.h"
@@ -104,8 +105,10 @@ Bytes XcpTest::Unlock(U8 resource)
     if (seedAnswer.size() != 8u) return {};
     Bytes seed(seedAnswer.begin() + 2, seedAnswer.end());
     Bytes key = ToolKey(resource, seed);
-    Bytes unlock = {0xF7, 0x04};
-    unlock.insert(unlock.end(), key.begin(), key.end());
+    Bytes unlock(2 + key.size());
+    unlock[0] = 0xF7;
+    unlock[1] = 0x04;
+    std::copy(key.begin(), key.end(), unlock.begin() + 2);
     return Command(unlock);
 }
 
