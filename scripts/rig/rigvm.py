@@ -12,6 +12,7 @@ Devices of the guest (see scripts/rig/guest/init for the guest side):
 """
 
 import base64
+import ctypes
 import json
 import os
 import shutil
@@ -41,6 +42,12 @@ def read_env(rig_dir):
                 k, v = line.strip().split('=', 1)
                 env[k] = v
     return env
+
+
+def _die_with_parent():
+    # qemu must not outlive a harness that was killed (e.g. by ctest's time-out).
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
 class _Listener:
@@ -156,7 +163,8 @@ class Machine:
         self._qemu_log = open(os.path.join(self.run_dir, 'qemu.log'), 'wb')
         self.started_at = time.monotonic()
         self.proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=self._qemu_log,
-                                     stderr=subprocess.STDOUT, start_new_session=True)
+                                     stderr=subprocess.STDOUT, start_new_session=True,
+                                     preexec_fn=_die_with_parent)
         self._killer = threading.Timer(self.hard_limit, self._limit_reached)
         self._killer.daemon = True
         self._killer.start()

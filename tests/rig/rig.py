@@ -256,6 +256,10 @@ class Guest:
             else kernel_release_standin
         if standin:
             full['LD_PRELOAD'] = self.probe('librig_uname.so')
+            with open(path, 'rb') as f:
+                if b'libasan.so' in f.read():
+                    # ASan wants to be first in the library list; the preload is not it.
+                    full['ASAN_OPTIONS'] = 'verify_asan_link_order=0'
         full.update(env or {})
         return self.spawn(['/app/bin/hmiapp'] + list(args), name=name, env=full, pty=True,
                           cwd='/app/bin')
@@ -430,7 +434,7 @@ class Test:
     def boot(self, product_id=256, serial=0x00123456, user1=0, user2=0, identity=True,
              rootfs_version='100', bootloader='version=u-boot_2', kernel_release_standin=True,
              fb_mode=None, pointercal=True, can_peer_bitrate=250000, watchdog_action='none',
-             boot_timeout=90, hard_limit=240, name=None):
+             boot_timeout=90, hard_limit=240, name=None, display=None):
         """Boots a guest and waits for it.
         product_id..user2: the identity record /sys/uid/otp/id.bin (identity=False: none)
         rootfs_version: text of /etc/VERSION (a line end is added; None: no file)
@@ -441,6 +445,7 @@ class Test:
             screen (touch(x, y) arrives at x, y); False: no file; text: that file
         can_peer_bitrate: bit rate of can2 (0: left down, nothing logged)
         watchdog_action: qemu's action when the watchdog fires (none, reset, poweroff...)
+        display: qemu's -display (default none; gtk or sdl show a window)
         """
         if fb_mode is None:
             fb_mode = (800, 480) if product_id == 256 else (320, 240)
@@ -462,7 +467,8 @@ class Test:
         label = name or 'vm%d' % (len(self.guests) + 1)
         machine = rigvm.Machine(self.rig_dir, os.path.join(self.work, self.name, label),
                                 name=label, config=config, share_files=files,
-                                watchdog_action=watchdog_action, hard_limit=hard_limit)
+                                watchdog_action=watchdog_action, hard_limit=hard_limit,
+                                display=display)
         guest = Guest(self, machine, {'kernel_release_standin': kernel_release_standin,
                                       'fb_mode': fb_mode})
         self.guests.append(guest)
