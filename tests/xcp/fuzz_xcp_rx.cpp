@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     /* The whole test platform once (its display buffers are large); per input only
      * what the slave touches. */
-    static const bool platformReady = [] {
+    static const bool platformReady = []
+    {
         tp_reset();
         return can_open(CAN_PORT1, 0) == 0;
     }();

@@ -81,8 +81,8 @@ TEST_F(XcpTest, UnsupportedCommandOfAnUnlockedGroupAnswersUnknown)
     });
 }
 
-/* Kept as specified: no session time-out, and a repeated CONNECT does not lock again
- * what was unlocked. */
+/* Kept on purpose (tools reconnect without a new seed-and-key exchange): no session
+ * time-out, and a repeated CONNECT does not lock again what was unlocked. */
 TEST_F(XcpTest, UnlocksSurviveARepeatedConnect)
 {
     Connect();
