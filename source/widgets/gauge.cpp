@@ -1,0 +1,151 @@
+/* Dial gauges. Every shape is a constant vertex list for a scale of radius 100 units,
+ * pivot at the origin, zero direction up; it is scaled, turned and moved onto the gauge
+ * and filled anti-aliased. Single-precision arithmetic throughout, as the drawn pixels
+ * must be the same on every target. */
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include "antialias.h"
+#include "gauge.h"
+#include "outimage.h"
+#include "text_output.h"
+#include "vertex.h"
+
+namespace
+{
+constexpr std::array<VERTEX_T, 4> kBigMarker = {{{-1, -88}, {1, -88}, {1, -100}, {-1, -100}}};
+constexpr std::array<VERTEX_T, 4> kSmallMarker = {{{-0.5f, -92}, {0.5f, -92}, {0.5f, -100}, {-0.5f, -100}}};
+constexpr std::array<VERTEX_T, 1> kDigitPoint = {{{0, -75}}};
+constexpr std::array<VERTEX_T, 6> kNeedle = {{{-5, -5}, {0, 0}, {5, -5}, {2, -96}, {0, -100}, {-2, -96}}};
+
+/* A scale number has room for 9 characters; longer values are cut, never written past. */
+constexpr size_t kNumberBufferSize = 10;
+
+/* Clockwise distance from start to end folded into 0..360 (a full turn when they are
+ * equal), or the counter-clockwise one. fmod instead of one turn per step keeps far-out
+ * angles from looping; within a few turns it gives the same value. */
+float total_arc(const GAUGE_T& g)
+{
+    float arc = (360.0f - g.angleStartDeg) + g.angleEndDeg;
+    if (arc > 360.0f)
+    {
+        arc = std::fmod(arc, 360.0f);
+        if (arc == 0.0f) arc = 360.0f;
+    }
+    else if (arc < 0.0f)
+    {
+        arc = std::fmod(arc, 360.0f);
+        if (arc < 0.0f) arc += 360.0f;
+    }
+    if (g.arcDirection == DIRECTION_CounterClockWise) arc = 360.0f - arc;
+    return arc;
+}
+
+/* Scale, turn about the pivot, move onto the centre. */
+template <size_t N>
+void place(const GAUGE_T& g, const std::array<VERTEX_T, N>& shape, float angleDeg,
+           std::array<VERTEX_T, N>& out)
+{
+    std::array<VERTEX_T, N> scaled;
+    std::array<VERTEX_T, N> turned;
+    VertexScale(g.scaleFactor, g.scaleFactor, static_cast<S32>(N), shape.data(), scaled.data());
+    VertexRotateDeg(0, 0, angleDeg, static_cast<S32>(N), scaled.data(), turned.data());
+    VertexTranslate(g.centreX, g.centreY, static_cast<S32>(N), turned.data(), out.data());
+}
+
+template <size_t N> void fill_marker(const GAUGE_T& g, const std::array<VERTEX_T, N>& shape, float angleDeg)
+{
+    std::array<VERTEX_T, N> v;
+    place(g, shape, angleDeg, v);
+    PolyFillAA(static_cast<S32>(N), v.data(), g.markerColour, 100, LAYER1);
+}
+
+void draw_centred_image(const GAUGE_T& g, const void* pImage, S32 dx, S32 dy, LAYER_T layer)
+{
+    const S32 w = static_cast<S32>(uiGetImageWidth(pImage));
+    const S32 h = static_cast<S32>(uiGetImageHeight(pImage));
+    outimageExEle(static_cast<U32>(g.elementId), g.centreX - (w >> 1) + dx, g.centreY - (h >> 1) + dy,
+                  static_cast<const BITMAPA*>(pImage), 100, ALPHA_INVARIANT, layer);
+}
+} // namespace
+
+unsigned uiGetImageWidth(const void* pImage)
+{
+    return pImage == nullptr ? 0u : static_cast<unsigned>(static_cast<const BITMAPA*>(pImage)->x);
+}
+
+unsigned uiGetImageHeight(const void* pImage)
+{
+    return pImage == nullptr ? 0u : static_cast<unsigned>(static_cast<const BITMAPA*>(pImage)->y);
+}
+
+void vGaugeCreate(GAUGE_T* pGauge)
+{
+    if (pGauge == nullptr || pGauge->markersMajor < 2) return;
+    const GAUGE_T& g = *pGauge;
+
+    const float majorStep = total_arc(g) / static_cast<float>(g.markersMajor - 1);
+    float minorStep = majorStep / static_cast<float>(g.markersMinor + 1);
+    if (g.arcDirection == DIRECTION_CounterClockWise) minorStep = -minorStep;
+    float angle = g.angleStartDeg;
+
+    if (g.bgimg != nullptr) draw_centred_image(g, g.bgimg, g.xOffset, g.yOffset, LAYER1);
+
+    NumSetFont(FONT_INDEX_TTCOURIERBDNUM, static_cast<U32>(g.scaleFactor * 15.0), HORIZONTAL_ALIGNMENT_CENTRE,
+               1);
+    const S32 numberLift = static_cast<S32>(g.scaleFactor * 8.0);
+    const float valueStep = (g.maxValue - g.minValue) / static_cast<float>(g.markersMajor - 1);
+
+    for (int i = 0; i < g.markersMajor; ++i)
+    {
+        fill_marker(g, kBigMarker, angle);
+
+        std::array<VERTEX_T, 1> anchor;
+        place(g, kDigitPoint, angle, anchor);
+        const float value = g.minValue + valueStep * static_cast<float>(i);
+        char text[kNumberBufferSize];
+        std::snprintf(text, sizeof text, "%0.0f", static_cast<double>(value));
+        outnumxyftExEle(ELEMENTID_INVALID, static_cast<S32>(anchor[0].x),
+                        static_cast<S32>(anchor[0].y) - numberLift, text, g.markerColour, 100, LAYER1);
+        angle += minorStep;
+
+        if (i == g.markersMajor - 1) break;
+        for (int m = 0; m < g.markersMinor; ++m)
+        {
+            fill_marker(g, kSmallMarker, angle);
+            angle += minorStep;
+        }
+    }
+}
+
+void vGaugeUpdate(GAUGE_T* pGauge, float value)
+{
+    if (pGauge == nullptr) return;
+    GAUGE_T& g = *pGauge;
+    g.previousValue = value;
+
+    /* A value that is not a number (for example written over XCP) pins the needle at the
+     * start like any value below the scale. */
+    float offset;
+    if (value > g.maxValue)
+        offset = g.maxValue - g.minValue;
+    else if (value < g.minValue || std::isnan(value))
+        offset = 0.0f;
+    else
+        offset = value - g.minValue;
+
+    /* An empty scale (or one without finite ends) has no degrees per unit: the needle
+     * then rests on the start angle. */
+    const float degreesPer = total_arc(g) / (g.maxValue - g.minValue);
+    float turn = offset * degreesPer;
+    if (!std::isfinite(turn)) turn = 0.0f;
+    const float needleAngle =
+        g.arcDirection == DIRECTION_ClockWise ? g.angleStartDeg + turn : g.angleStartDeg - turn;
+
+    std::array<VERTEX_T, kNeedle.size()> v;
+    place(g, kNeedle, needleAngle, v);
+    PolyFillAAEle(static_cast<U32>(g.elementId), static_cast<S32>(v.size()), v.data(), g.needleColour, 100,
+                  LAYER2);
+
+    if (g.needleBoss != nullptr) draw_centred_image(g, g.needleBoss, 0, 0, LAYER2);
+}
