@@ -410,3 +410,21 @@ TEST_F(Session, CloseDuringAnUpdateStopsAndJoinsTheThread)
     EXPECT_FALSE(ioboard_is_running());
     EXPECT_TRUE(ioboard_close()); /* closed: nothing to do */
 }
+
+TEST_F(Session, ReferenceFiltersSlowDownOnceAfterThirtySecondsOfStreaming)
+{
+    board->install_application(7);
+    board->start();
+    ASSERT_TRUE(ioboard_open());
+    ASSERT_TRUE(wait_until([] { return ioboard_is_running() == 1; }));
+    test_os_advance_seconds(31);
+    /* The thread alone touches the coefficients; read them once it has been joined. */
+    ASSERT_TRUE(wait_until([&] { return board->count("$T,") >= 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ioboard_close();
+    EXPECT_EQ(m_data.stream.isRefFilterSlow, 1);
+    for (float r : m_data.stream.refFilterRate)
+        EXPECT_FLOAT_EQ(r, 0.1f);
+    for (float r : m_data.stream.filterRate)
+        EXPECT_FLOAT_EQ(r, 0.5f); /* channel coefficients are never changed */
+}
