@@ -78,6 +78,20 @@ TEST_F(Eeprom, NoFilesGiveAnErasedImageAndOneWriteSavesAWholeFile)
     EXPECT_EQ(saved[99], 0xFF);
 }
 
+TEST_F(Eeprom, WriterSavesWithoutBeingStopped)
+{
+    eeprom_init();
+    const U8 value = 0x5A;
+    eeprom_write(7, &value, 1);
+    Bytes saved;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(read_file(main_file(), saved) && saved.size() == EEPROM_SIZE && saved[7] == 0x5A))
+    {
+        ASSERT_LT(std::chrono::steady_clock::now(), until) << "the writer thread never saved";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 TEST_F(Eeprom, ShortMainFileFallsBackToOld)
 {
     write_file(main_file(), image_of(0x11, 100));

@@ -195,14 +195,16 @@ TEST_F(UsbStick, QueriesOnTheSignalThreadAndEventsOnTheMainThreadShareTheStateSa
     // the TSan build checks that the shared state is serialised.
     insert_stick();
     std::atomic<bool> stop{false};
-    std::thread tenMsTask([&] {
-        while (!stop)
+    std::thread tenMsTask(
+        [&]
         {
-            EventHandlerIsUSBStickInserted();
-            EventHandlerIsUSBStickEjected();
-            EventHandlerGetUSBStickPath();
-        }
-    });
+            while (!stop)
+            {
+                EventHandlerIsUSBStickInserted();
+                EventHandlerIsUSBStickEjected();
+                EventHandlerGetUSBStickPath();
+            }
+        });
     for (int i = 0; i < 200; ++i)
     {
         if (i % 20 == 0) put(APP_COMMAND, "USBSTICK_EJECTREADY");

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <algorithm>
+#include <unistd.h>
 #include <string>
 #include <vector>
 #include "buzzer.h"
@@ -278,4 +279,23 @@ TEST_F(Process, FatalSignalPrintsItsNameOnceAndEndsByThatSignal)
             testing::KilledBySignal(c.sig), c.text);
     }
 }
+void* aborts_at_once(THREADHANDLE_T*, void*)
+{
+    raise(SIGABRT);
+    return nullptr;
+}
+
+TEST_F(Process, FatalSignalInAThreadOfTheKitEndsTheWholeProcess)
+{
+    // The thread installs the handler itself; the process must end, not hang.
+    EXPECT_EXIT(
+        {
+            THREADHANDLE_T h = nullptr;
+            ThreadCreate(&h, aborts_at_once, nullptr, 3);
+            ThreadJoin(&h);
+            _exit(0);
+        },
+        testing::KilledBySignal(SIGABRT), "SIGNAL: Aborted\\(6\\):\n");
+}
+
 } // namespace
