@@ -157,7 +157,7 @@ TEST(Hmiapp, UnparsableKernelReleaseGivesTheWarningScreen)
     EXPECT_EQ(app.wait_exit(), 0) << app.output();
 }
 
-TEST(Hmiapp, PastTheGateOutsideEventsReachTheMainLoopAndSigtermEndsIt)
+TEST(Hmiapp, PastTheGateStartUpRunsAndWithoutDisplayEndsInTheDisplayDriver)
 {
     write_text("/etc/VERSION", "100\n");
     Hmiapp app(environment("2.6.35.3-101"));
@@ -165,7 +165,14 @@ TEST(Hmiapp, PastTheGateOutsideEventsReachTheMainLoopAndSigtermEndsIt)
     // The application announces nothing of its own; give start-up a moment.
     usleep(500000);
     if (app.exited())
-        GTEST_SKIP() << "start-up ended the program in the sandbox (no display here): " << app.output();
+    {
+        // Past the gate the drivers start; with no frame buffer in the sandbox the display
+        // driver ends the program, before any pass and without the shutdown sequence.
+        EXPECT_EQ(app.wait_exit(), 255) << app.output();
+        EXPECT_NE(app.output().find("/dev/fb0"), std::string::npos) << app.output();
+        EXPECT_EQ(app.output().find("Shutdown..."), std::string::npos) << app.output();
+        return;
+    }
     mkdir("/app/event", 0777);
     write_text("/app/event/app_command", "USBSTICK_EJECTREADY");
     app.signal(SIGUSR1);
