@@ -215,7 +215,9 @@ TEST_F(Eeprom, KilledDuringSavesAlwaysLeavesACompleteImage)
     bool saved_once = false;
     for (int round = 0; round < 30; ++round)
     {
-        const unsigned killAfterUs = 200 + rng() % 20000;
+        // Mostly short lives that end in the middle of saves; the last few long enough for
+        // saves to complete even on a slow or emulated machine.
+        const unsigned killAfterUs = (round < 25 ? 200 : 300000) + rng() % 20000;
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0)

@@ -138,6 +138,7 @@ TEST(Hmiapp, WarningScreenWithoutFrameBufferThenSigtermShutsDownWithZero)
     EXPECT_NE(app.output().find("Hardware: PelmarA\nBootloader Version: 1\nKernel Version: 100\n"),
               std::string::npos)
         << app.output();
+    EXPECT_TRUE(app.wait_for_output(" KB\n")) << "the memory line follows: " << app.output();
     EXPECT_NE(app.output().find("OS Memory: Total "), std::string::npos);
     usleep(700000); // a few red and white turns with no /dev/fb0
     EXPECT_FALSE(app.exited()) << app.output();
@@ -162,8 +163,9 @@ TEST(Hmiapp, PastTheGateStartUpRunsAndWithoutDisplayEndsInTheDisplayDriver)
     write_text("/etc/VERSION", "100\n");
     Hmiapp app(environment("2.6.35.3-101"));
     ASSERT_TRUE(app.wait_for_output("RootFS Version: 100\n")) << app.output();
-    // The application announces nothing of its own; give start-up a moment.
-    usleep(500000);
+    // Without a display the program ends in start-up; with one it keeps running.
+    const auto startUpLimit = steady_clock::now() + seconds(20);
+    while (!app.exited() && steady_clock::now() < startUpLimit) usleep(10000);
     if (app.exited())
     {
         // Past the gate the drivers start; with no frame buffer in the sandbox the display
