@@ -102,21 +102,6 @@ Xcp_CalMemState XcpApp_CalMemGetChecksum(Xcp_Addr_t address, uint32 numBytes, ui
     return CALMEM_FINISHED;
 }
 
-Xcp_CalMemState XcpApp_CalMemModifyBits(Xcp_Addr_t mta, uchar8 numShiftBits, uint16 andMask, uint16 xorMask)
-{
-    (void)mta;
-    (void)numShiftBits;
-    (void)andMask;
-    (void)xorMask;
-    return CALMEM_REQUESTNOTVALID;
-}
-
-/* No request of this application is ever busy. */
-Xcp_CalMemState XcpApp_CalMemGetRequestState(void)
-{
-    return CALMEM_FINISHED;
-}
-
 sint XcpApp_IsRegionMeasurable(uint32 address, uchar8 extension, uint32 numBytes)
 {
     (void)address;
