@@ -1,5 +1,5 @@
 // Temporary body until the text renderer exists.
-#include "frame_calls.h"
+#include "freetype_api.h"
 
 S32 FTFInit(const FTF_FONT_DATA_T*, U32)
 {

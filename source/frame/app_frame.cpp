@@ -4,11 +4,13 @@
 #include "events.h"
 #include "frame_calls.h"
 #include "frame_internal.h"
+#include "freetype_api.h"
 #include "layer_merger.h"
 #include "lcd_blan.h"
 #include "platform.h"
 #include "platform_info.h"
 #include "platform_os.h"
+#include "text_output.h"
 #include "watchdog.h"
 
 std::atomic<U32> startTick{0};

@@ -1,5 +1,5 @@
 /* Calls of the application frame into subsystems whose headers are not in include/ yet
- * (screen manager, text renderer and font table, key bar, application, I/O board).
+ * (screen manager, key bar, application).
  * Each line goes when its subsystem's own header lands; the frame then includes that. */
 #ifndef FRAME_CALLS_H
 #define FRAME_CALLS_H
@@ -8,8 +8,6 @@
 
 void MMIInit(U32 registryMax, U32 stackMax, U32 hooksPerKind);
 void MMIProcess(void);
-S32 FTFInit(const FTF_FONT_DATA_T* pFontTable, U32 numFonts);
-extern const FTF_FONT_DATA_T gpaFreetypeFontData[];
 void ButtonBarInit(void);
 void QuorinInit(void);
 void QuorinStep(void);

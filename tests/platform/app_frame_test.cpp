@@ -6,6 +6,8 @@
 #include "can_driver.h"
 #include "events.h"
 #include "frame_calls.h"
+#include "freetype_api.h"
+#include "text_output.h"
 #include "layer_merger.h"
 #include "lcd_blan.h"
 #include "platform.h"

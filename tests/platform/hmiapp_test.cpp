@@ -165,7 +165,8 @@ TEST(Hmiapp, PastTheGateStartUpRunsAndWithoutDisplayEndsInTheDisplayDriver)
     ASSERT_TRUE(app.wait_for_output("RootFS Version: 100\n")) << app.output();
     // Without a display the program ends in start-up; with one it keeps running.
     const auto startUpLimit = steady_clock::now() + seconds(20);
-    while (!app.exited() && steady_clock::now() < startUpLimit) usleep(10000);
+    while (!app.exited() && steady_clock::now() < startUpLimit)
+        usleep(10000);
     if (app.exited())
     {
         // Past the gate the drivers start; with no frame buffer in the sandbox the display
