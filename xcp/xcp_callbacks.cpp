@@ -1,7 +1,8 @@
 /* The terminal's application callbacks of the XCP slave. The memory callbacks translate
  * the packed XCP address space into the application's records through the generated
- * maps; the page, freeze, non-volatile and programming callbacks refuse or do nothing,
- * since this application has one fixed page and cannot be programmed over XCP. */
+ * maps; the page and freeze callbacks refuse, since this application has one fixed page.
+ * The request-state, non-volatile memory and programming callbacks have units of their
+ * own (xcp_callbacks_request, xcp_callbacks_nvmem, xcp_callbacks_program). */
 #include "xcp_callbacks.h"
 #include "xcp_memmap.h"
 #include "xcp_target.h"
@@ -173,59 +174,4 @@ Xcp_CalMemState XcpApp_CalSegFreeze(uint8 segmentId, uint8 initSegmentId)
     (void)segmentId;
     (void)initSegmentId;
     return CALMEM_REQUESTNOTVALID;
-}
-
-/* The terminal keeps no resume image. */
-void XcpApp_NvMemWrite(uint32 offset, const uint8* pData, uint32 numBytes)
-{
-    (void)offset;
-    (void)pData;
-    (void)numBytes;
-}
-sint XcpApp_NvMemRead(uint32 offset, uint8* pData, uint32 numBytes)
-{
-    (void)offset;
-    (void)pData;
-    (void)numBytes;
-    return 0;
-}
-void XcpApp_NvMemClear(uint32 offset, uint32 numBytes)
-{
-    (void)offset;
-    (void)numBytes;
-}
-
-/* ---- Programming: refused ---------------------------------------------------------------- */
-
-Xcp_ProgramState XcpApp_ProgramStart(Xcp_Addr_t mta)
-{
-    (void)mta;
-    return PROGRAM_INVALIDSTATE;
-}
-Xcp_ProgramState XcpApp_ProgramClear(Xcp_Addr_t mta, uint32 length)
-{
-    (void)mta;
-    (void)length;
-    return PROGRAM_INVALIDSTATE;
-}
-Xcp_ProgramState XcpApp_Program(Xcp_Addr_t mta, uint8 numBytes, uint8* pBytes)
-{
-    (void)mta;
-    (void)numBytes;
-    (void)pBytes;
-    return PROGRAM_INVALIDSTATE;
-}
-Xcp_ProgramState XcpApp_ProgramReset(void)
-{
-    return PROGRAM_INVALIDSTATE;
-}
-Xcp_ProgramState XcpApp_ProgramPrepare(Xcp_Addr_t mta, uint16 codeSize)
-{
-    (void)mta;
-    (void)codeSize;
-    return PROGRAM_INVALIDSTATE;
-}
-Xcp_ProgramState XcpApp_ProgramGetRequestState(void)
-{
-    return PROGRAM_INVALIDSTATE;
 }

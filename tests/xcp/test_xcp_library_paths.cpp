@@ -1,0 +1,225 @@
+/* Library paths that this application's callbacks never open: programming with an
+ * application that accepts, and the resume image with a non-volatile store. This binary
+ * answers the programming and non-volatile memory callbacks itself. */
+#include <array>
+#include <cstring>
+#include "XCP.h"
+#include "testplatform.h"
+#include "xcp.h"
+#include "xcp_callbacks.h"
+#include "xcp_test_support.h"
+
+namespace
+{
+/* ---- An accepting programming application --------------------------------------- */
+Xcp_ProgramState g_pgmResult = PROGRAM_FINISHED;
+struct ProgramCall
+{
+    Xcp_Addr_t mta;
+    Bytes data;
+};
+std::vector<ProgramCall> g_programmed;
+std::vector<std::pair<Xcp_Addr_t, U32>> g_cleared;
+
+/* ---- A non-volatile store ---------------------------------------------------------- */
+std::array<U8, 2048> g_nv;
+std::array<bool, 2048> g_nvWritten;
+} // namespace
+
+Xcp_ProgramState XcpApp_ProgramStart(Xcp_Addr_t)
+{
+    return g_pgmResult;
+}
+Xcp_ProgramState XcpApp_ProgramClear(Xcp_Addr_t mta, uint32 length)
+{
+    g_cleared.push_back({mta, length});
+    return g_pgmResult;
+}
+Xcp_ProgramState XcpApp_Program(Xcp_Addr_t mta, uint8 numBytes, uint8* pBytes)
+{
+    g_programmed.push_back({mta, Bytes(pBytes, pBytes + numBytes)});
+    return g_pgmResult;
+}
+Xcp_ProgramState XcpApp_ProgramReset(void)
+{
+    return g_pgmResult;
+}
+Xcp_ProgramState XcpApp_ProgramPrepare(Xcp_Addr_t, uint16)
+{
+    return g_pgmResult;
+}
+Xcp_ProgramState XcpApp_ProgramGetRequestState(void)
+{
+    return PROGRAM_FINISHED;
+}
+
+void XcpApp_NvMemWrite(uint32 offset, const uint8* pData, uint32 numBytes)
+{
+    for (uint32 i = 0; i < numBytes && offset + i < g_nv.size(); ++i)
+    {
+        g_nv[offset + i] = pData[i];
+        g_nvWritten[offset + i] = true;
+    }
+}
+sint XcpApp_NvMemRead(uint32 offset, uint8* pData, uint32 numBytes)
+{
+    for (uint32 i = 0; i < numBytes; ++i)
+    {
+        if (offset + i >= g_nv.size() || !g_nvWritten[offset + i]) return 0;
+        pData[i] = g_nv[offset + i];
+    }
+    return 1;
+}
+void XcpApp_NvMemClear(uint32 offset, uint32 numBytes)
+{
+    for (uint32 i = 0; i < numBytes && offset + i < g_nv.size(); ++i)
+    {
+        g_nv[offset + i] = 0;
+        g_nvWritten[offset + i] = false;
+    }
+}
+
+class XcpLibraryTest : public XcpTest
+{
+protected:
+    void SetUp() override
+    {
+        g_pgmResult = PROGRAM_FINISHED;
+        g_programmed.clear();
+        g_cleared.clear();
+        g_nv.fill(0);
+        g_nvWritten.fill(false);
+        XcpTest::SetUp();
+    }
+};
+
+TEST_F(XcpLibraryTest, ProgrammingSessionWithAnAcceptingApplication)
+{
+    ConnectAndUnlockAll();
+    RunSteps({
+        {"PROGRAM_START", {0xD2}, {{0xFF, 0x00, 0x41, 0x08, 0xFF, 0x64, 0x00}}},
+        {"DISCONNECT while programming", {0xFE}, {{0xFE, 0x12}}},
+        {"still connected; GET_STATUS hides the programming bit",
+         {0xFD},
+         {{0xFF, 0x00, 0x00, 0x00, 0x00, 0x00}}},
+        {"SET_MTA 0x1000", {0xF6, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00}, {{0xFF}}},
+        {"PROGRAM_CLEAR 00 range 0x100", {0xD1, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00}, {{0xFF}}},
+        {"PROGRAM 10 opens a block: no answer", {0xD0, 0x0A, 1, 2, 3, 4, 5, 6}, {}},
+        {"PROGRAM_NEXT 4 ends it", {0xCA, 0x04, 7, 8, 9, 10}, {{0xFF}}},
+        {"PROGRAM_MAX", {0xC9, 11, 12, 13, 14, 15, 16, 17}, {{0xFF}}},
+        {"PROGRAM_NEXT out of sequence leaves programming", {0xCA, 0x03, 1, 2, 3}, {{0xFE, 0x29, 0x00}}},
+        {"PROGRAM now refused", {0xD0, 0x01, 0x00}, {{0xFE, 0x29}}},
+        {"PROGRAM_START again", {0xD2}, {{0xFF, 0x00, 0x41, 0x08, 0xFF, 0x64, 0x00}}},
+        {"PROGRAM_CLEAR 01 (functional) leaves programming",
+         {0xD1, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00},
+         {{0xFE, 0x22}}},
+        {"DISCONNECT works again", {0xFE}, {{0xFF}}},
+    });
+    ASSERT_EQ(g_cleared.size(), 1u);
+    EXPECT_EQ(g_cleared[0].first, 0x1000u);
+    EXPECT_EQ(g_cleared[0].second, 0x100u);
+    ASSERT_EQ(g_programmed.size(), 3u);
+    EXPECT_EQ(g_programmed[0].mta, 0x1000u);
+    EXPECT_EQ(Hex(g_programmed[0].data), "01 02 03 04 05 06");
+    EXPECT_EQ(g_programmed[1].mta, 0x1006u);
+    EXPECT_EQ(Hex(g_programmed[1].data), "07 08 09 0A");
+    EXPECT_EQ(g_programmed[2].mta, 0x100Au);
+    EXPECT_EQ(g_programmed[2].data.size(), 7u);
+}
+
+TEST_F(XcpLibraryTest, ProgramResetDisconnectsAndRefusalsAnswerTheirCodes)
+{
+    ConnectAndUnlockAll();
+    ASSERT_EQ(Hex(Command({0xD2})), "FF 00 41 08 FF 64 00");
+    g_pgmResult = PROGRAM_REJECTED;
+    RunSteps({
+        {"PROGRAM_CLEAR rejected: busy, programming kept",
+         {0xD1, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00},
+         {{0xFE, 0x10}}},
+        {"PROGRAM rejected", {0xD0, 0x01, 0x00}, {{0xFE, 0x10}}},
+        {"DISCONNECT still refused", {0xFE}, {{0xFE, 0x12}}},
+    });
+    g_pgmResult = PROGRAM_FINISHED;
+    RunSteps({
+        {"PROGRAM_RESET", {0xCF}, {{0xFF}}},
+        {"disconnected", {0xFD}, {}},
+    });
+}
+
+TEST_F(XcpLibraryTest, StoredDaqListsResumeAtStartBeforeAnyConnect)
+{
+    Connect();
+    ASSERT_EQ(Hex(Unlock(0x04)), Hex({0xFF, 0x19}));
+    RunSteps({
+        {"FREE_DAQ", {0xD6}, {{0xFF}}},
+        {"ALLOC_DAQ 2", {0xD5, 0x00, 0x02, 0x00}, {{0xFF}}},
+        {"ALLOC_ODT 0 2", {0xD4, 0x00, 0x00, 0x00, 0x02}, {{0xFF}}},
+        {"ALLOC_ODT 1 1", {0xD4, 0x00, 0x01, 0x00, 0x01}, {{0xFF}}},
+        {"ALLOC_ODT_ENTRY 0 0 1", {0xD3, 0x00, 0x00, 0x00, 0x00, 0x01}, {{0xFF}}},
+        {"ALLOC_ODT_ENTRY 0 1 1", {0xD3, 0x00, 0x00, 0x00, 0x01, 0x01}, {{0xFF}}},
+        {"ALLOC_ODT_ENTRY 1 0 1", {0xD3, 0x00, 0x01, 0x00, 0x00, 0x01}, {{0xFF}}},
+        {"list 0 ODT 0: volume", {0xE2, 0x00, 0x00, 0x00, 0x00, 0x00}, {{0xFF}}},
+        {"", {0xE1, 0xFF, 0x01, 0x00, 203, 0x00, 0x00, 0x00}, {{0xFF}}},
+        {"list 0 ODT 1: CANgauge_OvrSts", {0xE2, 0x00, 0x00, 0x00, 0x01, 0x00}, {{0xFF}}},
+        {"", {0xE1, 0xFF, 0x01, 0x00, 152, 0x00, 0x00, 0x00}, {{0xFF}}},
+        {"list 1 ODT 0: volume", {0xE2, 0x00, 0x01, 0x00, 0x00, 0x00}, {{0xFF}}},
+        {"", {0xE1, 0xFF, 0x01, 0x00, 203, 0x00, 0x00, 0x00}, {{0xFF}}},
+        {"list 0 on event 1", {0xE0, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00}, {{0xFF}}},
+        {"list 0 on CAN id 0x321", {0xF2, 0xFD, 0x00, 0x00, 0x21, 0x03, 0x00, 0x00}, {{0xFF}}},
+        {"select list 0 only", {0xDE, 0x02, 0x00, 0x00}, {{0xFF, 0x00}}},
+        {"SET_REQUEST 04, configuration 0x0042", {0xF9, 0x04, 0x42, 0x00}, {{0xFF}}},
+    });
+
+    /* A restart of the slave: the resume path restores list 0 and announces it. */
+    TakeSent();
+    Xcp_Initialize();
+    Timed_Trigger_XCP_Init();
+    std::vector<SentFrame> atStart = TakeSent();
+    ASSERT_EQ(atStart.size(), 1u);
+    Bytes resume = {0xFD, 0x00, 0x42, 0x00};
+    Bytes ts = Le32(static_cast<U32>(tp_time_ms()));
+    resume.insert(resume.end(), ts.begin(), ts.end());
+    EXPECT_EQ(Hex(atStart[0].data), Hex(resume));
+
+    Tick();
+    std::vector<SentFrame> out = Tick();
+    ASSERT_EQ(out.size(), 2u) << "list 0 runs before any CONNECT; list 1 was not stored";
+    EXPECT_EQ(out[0].id, 0x321u);
+    EXPECT_EQ(Hex(out[0].data), "00 01");
+    EXPECT_EQ(Hex(out[1].data), "01 00");
+    EXPECT_TRUE(Exchange({0xFD}).empty()) << "the session stays disconnected";
+    Connect();
+    EXPECT_EQ(Hex(Command({0xFD})), "FF C0 1D 00 42 00");
+
+    /* CLEAR_DAQ_REQ invalidates the image: the next start restores nothing. */
+    ASSERT_EQ(Hex(Unlock(0x04)), Hex({0xFF, 0x19}));
+    ASSERT_EQ(Hex(Command({0xF9, 0x08, 0x00, 0x00})), "FF");
+    TakeSent();
+    Xcp_Initialize();
+    Timed_Trigger_XCP_Init();
+    EXPECT_TRUE(TakeSent().empty());
+    Tick();
+    EXPECT_TRUE(Tick().empty());
+}
+
+TEST_F(XcpLibraryTest, ResumeImageBeyondTheLimitsIsIgnored)
+{
+    /* Header: magic, configuration 7, 9 dynamic lists (3 configured), 1 record. */
+    const U8 header[12] = {0xEF, 0xBE, 0xAD, 0xDE, 0x07, 0x00, 0x09, 0x00, 0x01, 0x00, 0x00, 0x00};
+    XcpApp_NvMemWrite(0, header, sizeof(header));
+    Xcp_Initialize();
+    EXPECT_TRUE(TakeSent().empty());
+    Connect();
+    EXPECT_EQ(Hex(Command({0xFD})), "FF 00 1D 00 00 00");
+
+    /* A record naming a list that does not exist. */
+    const U8 header2[12] = {0xEF, 0xBE, 0xAD, 0xDE, 0x07, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00};
+    const U8 state[6] = {0x00, 0x80, 0x05, 0x00, 0x00, 0x00};
+    XcpApp_NvMemWrite(0, header2, sizeof(header2));
+    XcpApp_NvMemWrite(12, state, sizeof(state));
+    Xcp_Initialize();
+    Timed_Trigger_XCP_Init();
+    TakeSent();
+    Tick();
+    EXPECT_TRUE(Tick().empty()) << "no list runs";
+}
