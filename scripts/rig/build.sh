@@ -32,9 +32,21 @@ headers=/usr/src/linux-headers-$abi
 kver=$(dpkg-query -W -f='${Version}' "linux-headers-$abi")
 srcver=$(dpkg-query -W -f='${Version}' linux-source-6.1 2>/dev/null || true)
 [ -n "$srcver" ] || die "linux-source-6.1 is not installed"
+# When the archive has moved on to a newer kernel (the installed one can no longer be
+# downloaded, or source and headers differ), bring headers and source up to it once.
+upgrade_kernel_packages() {
+  if [ "$(id -u)" -ne 0 ] || [ -n "${RIG_BUILD_UPGRADED:-}" ]; then
+    die "$1 (apt-get update; apt-get install linux-headers-amd64 linux-source-6.1)"
+  fi
+  log "$1: upgrading linux-headers-amd64 and linux-source-6.1"
+  DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    linux-headers-amd64 linux-source-6.1 >/dev/null
+  RIG_BUILD_UPGRADED=1 exec bash "$0" "$out"
+}
 # gpio-sim uses the internal gpiolib header: its layout must be that of the kernel.
 [ "$srcver" = "$kver" ] ||
-  die "linux-source-6.1 $srcver does not match linux-headers-$abi $kver (apt-get upgrade both)"
+  upgrade_kernel_packages "linux-source-6.1 $srcver does not match linux-headers-$abi $kver"
 
 # Modules the guest loads (their dependencies are added by modprobe --show-depends).
 guest_modules=(
@@ -51,7 +63,7 @@ if [ "$(cat "$kdir/.stamp" 2>/dev/null)" != "$kkey" ]; then
   rm -rf "$kdir"
   mkdir -p "$kdir/dl" "$kdir/modules"
   (cd "$kdir/dl" && apt-get download -q -o APT::Sandbox::User=root "linux-image-$abi=$kver" >/dev/null) ||
-    die "apt-get download linux-image-$abi=$kver failed"
+    { rm -rf "$kdir"; upgrade_kernel_packages "apt-get download linux-image-$abi=$kver failed"; }
   tree=$kdir/tree
   dpkg-deb -x "$kdir"/dl/linux-image-*.deb "$tree"
   cp "$tree/boot/config-$abi" "$kdir/config"

@@ -15,7 +15,8 @@ A suite is a Python file with test functions and a call to main():
     if __name__ == '__main__':
         rig.main({'backlight': case_backlight})
 
-Run as: suite.py --case NAME --rig-dir DIR --probes DIR [--hmiapp PATH] [--work DIR]
+Run as: suite.py --case NAME --rig-dir DIR --probes DIR [--hmiapp PATH]
+        [--ioboard PATH] [--work DIR] [--keep]
 The README beside this file describes every call. See smoke.py for examples.
 """
 
@@ -27,6 +28,7 @@ import shutil
 import signal
 import socket
 import struct
+import subprocess
 import sys
 import time
 import traceback
@@ -174,6 +176,34 @@ class Process:
         self.guest.check('kill -%s %d' % (name, self.pid))
 
 
+class HostProcess:
+    """A program on the host beside the VM (for example the fake I/O board)."""
+
+    def __init__(self, argv, log_path):
+        self.log_path = log_path
+        self._log = open(log_path, 'wb')
+        self.proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=self._log,
+                                     stderr=subprocess.STDOUT)
+
+    def log(self):
+        with open(self.log_path, 'rb') as f:
+            return f.read().decode('utf-8', 'replace')
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self._log.close()
+        return self.proc.returncode
+
+
 # ---- the guest ------------------------------------------------------------------------
 class Guest:
     """A booted rig VM. Made by Test.boot(); every call raises TestFailure on error."""
@@ -184,6 +214,7 @@ class Guest:
         self.run_dir = machine.run_dir
         self._shots = 0
         self._procs = 0
+        self._peers = []
 
     # -- commands --
     def run(self, script, timeout=60):
@@ -370,8 +401,9 @@ class Guest:
         self.check('%s send can2 %s' % (self.probe('rig-can'), text))
 
     def can_frames(self):
-        """Every frame the test's controller (can2) received since boot:
-        list of (guest time s, id, data bytes, extended, remote); error frames as id -1."""
+        """Every frame the test's controller (can2) received since boot: list of
+        (guest CLOCK_MONOTONIC s at reception, id, data bytes, extended, remote);
+        error frames with id -1."""
         out = []
         try:
             with open(os.path.join(self.share_dir, 'can2.log')) as f:
@@ -413,6 +445,32 @@ class Guest:
         """Path of the unix socket of /dev/ttySP2's host end (for a fake I/O board)."""
         return self.machine.serial_path
 
+    def start_ioboard(self, args=(), program=None):
+        """Starts the fake I/O board (--ioboard, or program) on the host, connected to
+        /dev/ttySP2's socket; a HostProcess. It is stopped at the end of the case."""
+        path = program or self.test.ioboard
+        if not path:
+            raise TestFailure('this test needs the fake I/O board: pass --ioboard PATH')
+        return self.start_host_peer([path, '--socket', self.serial_path] + list(args),
+                                    name='ioboard')
+
+    def start_host_peer(self, argv, name='peer'):
+        """Starts a host program beside the VM (output in the run folder); a
+        HostProcess, stopped at the end of the case."""
+        peer = HostProcess(argv, os.path.join(self.run_dir, name + '.log'))
+        self._peers.append(peer)
+        return peer
+
+    def stop_peers(self):
+        for peer in self._peers:
+            peer.stop()
+        self._peers = []
+
+    # -- time --
+    def guest_time(self):
+        """The guest's CLOCK_MONOTONIC in seconds (the clock of led_log and can_frames)."""
+        return float(self.check(self.probe('rig-clock')))
+
     # -- watchdog --
     def watchdog_fired(self, timeout=0):
         """True when qemu reported the watchdog firing (within timeout seconds)."""
@@ -428,6 +486,7 @@ class Test:
         self.rig_dir = os.path.abspath(args.rig_dir)
         self.probes = os.path.abspath(args.probes)
         self.hmiapp = os.path.abspath(args.hmiapp) if args.hmiapp else None
+        self.ioboard = os.path.abspath(args.ioboard) if getattr(args, 'ioboard', None) else None
         self.work = os.path.abspath(args.work)
         self.guests = []
 
@@ -505,6 +564,7 @@ def main(cases):
     ap.add_argument('--rig-dir', required=True, help='the built rig (scripts/rig/build.sh OUT)')
     ap.add_argument('--probes', required=True, help='folder of the rig probe programs')
     ap.add_argument('--hmiapp', help='the terminal program to test')
+    ap.add_argument('--ioboard', help='the fake I/O board program (host side of ttySP2)')
     ap.add_argument('--work', default='rig-runs', help='folder for run logs')
     ap.add_argument('--keep', action='store_true', help='keep the run folder also on a pass')
     ap.add_argument('--limit', type=int, default=280, help='hard time limit of the run, s')
@@ -532,6 +592,7 @@ def main(cases):
         except Exception:
             ok, why = False, traceback.format_exc()
         for g in t.guests:
+            g.stop_peers()
             if ok and g.machine.alive():
                 if not g.machine.finish('PASS %s' % name):
                     ok, why = False, 'guest did not end cleanly with its result line'

@@ -58,8 +58,10 @@ def case_can(t):
     t.equal(rx.log().split()[1:], ['123#DEADBEEF', '18FF0102#0102030405060708', '7FF#R'],
             'frames on can0')
     before = len(g.can_frames())
+    sent_after = g.guest_time()
     g.check('%s send can1 456#CAFE 1ABCDEF0#' % can)
     got = g.can_recv(since=before, count=2, timeout=20)
+    t.check(sent_after <= got[0][0] <= g.guest_time(), 'reception time on the guest clock')
     t.equal([(f[1], f[2], f[3]) for f in got],
             [(0x456, b'\xca\xfe', False), (0x1ABCDEF0, b'', True)], 'frames from can1 on can2')
 
@@ -151,12 +153,14 @@ def case_leds(t):
         t.equal(g.check('cat /sys/class/leds/%s/max_brightness /sys/class/leds/%s/brightness'
                         % (led, led)).split(), ['255', '0'], led)
     lcd = '/sys/class/leds/lcdled-pwm/brightness'
+    start = g.guest_time()
     g.check('echo 255 > %s; usleep 20000; echo 100 > %s; echo 100 > %s; printf 0 > %s'
             % (lcd, lcd, lcd, lcd))
     g.wait_for(lambda: len(g.led_log('lcdled-pwm')) >= 4, 10, 'four LED writes logged')
     log = g.led_log('lcdled-pwm')
     t.equal([v for _, v in log], [255, 100, 100, 0], 'logged writes')
     t.check(all(a[0] <= b[0] for a, b in zip(log, log[1:])), 'time stamps in order')
+    t.check(start <= log[0][0] <= g.guest_time(), 'time stamps on the guest clock')
     t.check(log[1][0] - log[0][0] >= 0.015, 'the 20 ms pause shows in the time stamps')
     # A sysfs attribute is replaced by each write: "0" over "127" reads 0, not 027.
     buzzer = '/sys/class/leds/buzzer-pwm/brightness'

@@ -1,5 +1,6 @@
 /* CAN probe of the test rig: configures a controller through libsocketcan and
- * sends, receives or logs frames on a raw socket. Frames are written as
+ * sends, receives or logs frames on a raw socket (the log with the reception time on
+ * CLOCK_MONOTONIC). Frames are written as
  * candump does: 123#DEADBEEF, 12345678#01 for extended ids, 123#R for remote. */
 #define _GNU_SOURCE
 #include <errno.h>
@@ -189,7 +190,16 @@ int main(int argc, char **argv)
                 snprintf(text, sizeof text, "ERROR#%08X", f.can_id & CAN_ERR_MASK);
             else
                 format_frame(&f, text, sizeof text);
-            fprintf(log, "(%ld.%06ld) %s %s\n", (long)tv.tv_sec, (long)tv.tv_usec, ifname, text);
+            /* The reception time on the guest's CLOCK_MONOTONIC, the clock of the
+             * rig's other logs. */
+            struct timespec real, mono;
+            clock_gettime(CLOCK_REALTIME, &real);
+            clock_gettime(CLOCK_MONOTONIC, &mono);
+            long long ns = (long long)tv.tv_sec * 1000000000LL + tv.tv_usec * 1000LL -
+                           ((long long)real.tv_sec * 1000000000LL + real.tv_nsec) +
+                           ((long long)mono.tv_sec * 1000000000LL + mono.tv_nsec);
+            fprintf(log, "(%lld.%06lld) %s %s\n", ns / 1000000000LL, (ns % 1000000000LL) / 1000,
+                    ifname, text);
             fflush(log);
         }
     }
