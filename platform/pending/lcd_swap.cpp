@@ -1,4 +1,0 @@
-// Temporary body until the frame-buffer driver exists.
-#include "lcd.h"
-
-void lcd_swap(void) {}
