@@ -27,10 +27,13 @@ void gfx::blend_span(LAYER_T layer, S32 index, S32 n, const ALPHABLEND_SOURCE_T&
     {
         U16* f = &Layer2Buffer[index];
         const U16* b = &Layer1Buffer[index];
+        /* both pixels read, then selected: the key varies pixel by pixel, and a branch
+         * on it would be mispredicted often */
         for (S32 i = 0; i < n; ++i)
         {
             const U16 d = f[i];
-            f[i] = AlphaBlendPrepared(&src, (d == 0xFFFFu) ? b[i] : d);
+            const U16 under = b[i];
+            f[i] = AlphaBlendPrepared(&src, (d == 0xFFFFu) ? under : d);
         }
     }
 }

@@ -47,6 +47,15 @@ void _DirtyRectFreeList(U32 listIndex)
     m_pDirtyRectLists[listIndex] = nullptr;
 }
 
+/* The rectangle test of the composition, inlined here: the merge runs it for nearly
+ * every pair of entries, many times per frame. */
+inline bool _Intersect(const GFX_RECT_T& a, const GFX_RECT_T& b)
+{
+    const bool x = (b.Left <= a.Left && a.Left <= b.Right) || (a.Left <= b.Left && b.Left <= a.Right);
+    const bool y = (b.Top <= a.Top && a.Top <= b.Bottom) || (a.Top <= b.Top && b.Top <= a.Bottom);
+    return x && y;
+}
+
 void _DirtyRectAddNew(GFX_RECT_T r)
 {
     if (!gfx::screen_ok()) return;
@@ -123,17 +132,49 @@ void DirtyRectAddFromRect(const GFX_RECT_T* pRect)
     _DirtyRectAddNew(*pRect);
 }
 
+/* The merge is defined as: take the head; at the first later entry that intersects it,
+ * grow it by that entry, free the entry and start again at the head; when nothing
+ * after an entry intersects it, go on with its successor. Restarting at the head costs
+ * a rescan of every entry before the grown one, all of which are known to be disjoint
+ * from everything after them except the grown entry. So the same merges, in the same
+ * order, come from checking only those earlier entries against the grown one, and
+ * then the grown entry's successors again. */
 void DirtyRectFixup(void)
 {
     _DirtyRectInitOnce();
     if (!m_isDirtyRectEnabled) return;
     DIRTYRECT_T** ppHead = &m_pDirtyRectLists[m_curDirtyRectListIndex];
+    auto unlink_after = [](DIRTYRECT_T* prev, DIRTYRECT_T* e)
+    {
+        prev->next = e->next;
+        e->next = m_pDirtyRectFreeList;
+        m_pDirtyRectFreeList = e;
+    };
     DIRTYRECT_T* a = *ppHead;
+    bool grown = false;
     while (a != nullptr)
     {
+        if (grown)
+        {
+            /* the first earlier entry that meets the grown one takes it over */
+            DIRTYRECT_T* h = *ppHead;
+            while (h != a && !_Intersect(h->rect, a->rect))
+                h = h->next;
+            if (h != a)
+            {
+                DIRTYRECT_T* prevOfA = h;
+                while (prevOfA->next != a)
+                    prevOfA = prevOfA->next;
+                GfxRectUnion(&h->rect, &a->rect);
+                unlink_after(prevOfA, a);
+                a = h;
+                continue; /* h grew: check the entries before it */
+            }
+            grown = false;
+        }
         DIRTYRECT_T* prev = a;
         DIRTYRECT_T* b = a->next;
-        while (b != nullptr && !GfxRectDoesIntersect(&a->rect, &b->rect))
+        while (b != nullptr && !_Intersect(a->rect, b->rect))
         {
             prev = b;
             b = b->next;
@@ -144,10 +185,8 @@ void DirtyRectFixup(void)
             continue;
         }
         GfxRectUnion(&a->rect, &b->rect);
-        prev->next = b->next;
-        b->next = m_pDirtyRectFreeList;
-        m_pDirtyRectFreeList = b;
-        a = *ppHead; /* a grown entry may now meet one it passed before */
+        unlink_after(prev, b);
+        grown = true;
     }
 }
 

@@ -26,7 +26,8 @@ inline void compose_run(U16* __restrict out, const U16* __restrict front, const 
     for (S32 i = 0; i < n; ++i)
     {
         const U16 f = front[i];
-        out[i] = (f == kKey) ? back[i] : f;
+        const U16 b = back[i];
+        out[i] = (f == kKey) ? b : f;
     }
 }
 
@@ -38,7 +39,8 @@ inline void compose_run_mirrored(U16* __restrict outEnd, const U16* __restrict f
     for (S32 i = 0; i < n; ++i)
     {
         const U16 f = front[i];
-        outEnd[-i] = (f == kKey) ? back[i] : f;
+        const U16 b = back[i];
+        outEnd[-i] = (f == kKey) ? b : f;
     }
 }
 

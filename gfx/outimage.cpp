@@ -21,8 +21,14 @@ void blit_row(LAYER_T layer, S32 index, const U16* src, S32 n, U32 alpha, bool o
             std::memcpy(dst, src, static_cast<size_t>(n) * sizeof(U16));
             return;
         }
+        /* every pixel read and written back, keyed ones unchanged: a select the
+         * compiler can widen, where a skipped store could not be */
         for (S32 i = 0; i < n; ++i)
-            if (src[i] != 0xFFFFu) dst[i] = src[i];
+        {
+            const U16 s = src[i];
+            const U16 d = dst[i];
+            dst[i] = (s == 0xFFFFu) ? d : s;
+        }
         return;
     }
     const U8* ta = &ALPHABLEND_LOOKUP_TABLE[alpha * 64u];

@@ -2,6 +2,7 @@
  * measured in the same run: the composition of a whole frame and of 20 small dirty
  * rectangles, a keyed image blit, a filled anti-aliased needle and a blended fill. */
 #include <benchmark/benchmark.h>
+#include <array>
 #include <cstring>
 #include <vector>
 #include "gfx_fixture.h"
@@ -33,6 +34,24 @@ constexpr size_t kFrameBytes = 800 * 480 * 2;
 void BM_MemcpyFrame(benchmark::State& state)
 {
     copy_bench(state, kFrameBytes);
+}
+
+/* The composition reads two layers and writes one of three display buffers in turn:
+ * the same working set for a copy, two sources into three rotating destinations. */
+void BM_MemcpyFrameRotating(benchmark::State& state)
+{
+    std::vector<U8> a(kFrameBytes, 1), b(kFrameBytes, 3);
+    std::array<std::vector<U8>, 3> out = {std::vector<U8>(kFrameBytes), std::vector<U8>(kFrameBytes),
+                                          std::vector<U8>(kFrameBytes)};
+    size_t k = 0;
+    for (auto _ : state)
+    {
+        std::memcpy(out[k].data(), (k & 1) ? a.data() : b.data(), kFrameBytes);
+        benchmark::DoNotOptimize(out[k].data());
+        benchmark::ClobberMemory();
+        k = (k + 1) % 3;
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFrameBytes));
 }
 
 void BM_MergeWholeFrame(benchmark::State& state)
@@ -128,6 +147,7 @@ void BM_BlendedBlockFill(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_MemcpyFrame);
+BENCHMARK(BM_MemcpyFrameRotating);
 BENCHMARK(BM_MergeWholeFrame);
 BENCHMARK(BM_MemcpyRects);
 BENCHMARK(BM_MergeTwentyRects);

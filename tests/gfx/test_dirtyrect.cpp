@@ -183,3 +183,55 @@ TEST(DirtyRect, ExhaustedPoolMarksTheListsItCannotReach)
             DirtyRectFlip();
     }
 }
+
+namespace
+{
+/* The merge exactly as defined, on a plain vector in list order: at the first later
+ * entry that intersects the current one, grow, remove, and start again at the head. */
+std::vector<GFX_RECT_T> reference_fixup(std::vector<GFX_RECT_T> v)
+{
+    auto meets = [](const GFX_RECT_T& a, const GFX_RECT_T& b)
+    { return a.Left <= b.Right && b.Left <= a.Right && a.Top <= b.Bottom && b.Top <= a.Bottom; };
+    size_t i = 0;
+    while (i < v.size())
+    {
+        size_t j = i + 1;
+        while (j < v.size() && !meets(v[i], v[j]))
+            ++j;
+        if (j == v.size())
+        {
+            ++i;
+            continue;
+        }
+        v[i] = {std::min(v[i].Left, v[j].Left), std::min(v[i].Top, v[j].Top),
+                std::max(v[i].Right, v[j].Right), std::max(v[i].Bottom, v[j].Bottom)};
+        v.erase(v.begin() + static_cast<long>(j));
+        i = 0;
+    }
+    return v;
+}
+} // namespace
+
+TEST(DirtyRect, FixupMergesInTheDefinedOrder)
+{
+    for (U32 seed = 1; seed <= 40; ++seed)
+    {
+        gfx_reset(kProduct800);
+        Lcg rng{seed};
+        const int n = 5 + static_cast<int>(rng.next() % 120);
+        const S32 spread = 40 + static_cast<S32>(rng.next() % 700);
+        for (int i = 0; i < n; ++i)
+        {
+            const S32 x = static_cast<S32>(rng.next() % static_cast<U32>(spread));
+            const S32 y = static_cast<S32>(rng.next() % static_cast<U32>(std::min(spread, 470)));
+            DirtyRectAdd(x, y, x + static_cast<S32>(rng.next() % 30), y + static_cast<S32>(rng.next() % 12));
+        }
+        const std::vector<GFX_RECT_T> before = current_list();
+        DirtyRectFixup();
+        const std::vector<GFX_RECT_T> got = current_list();
+        const std::vector<GFX_RECT_T> want = reference_fixup(before);
+        ASSERT_EQ(got.size(), want.size()) << seed;
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_TRUE(same(got[i], want[i])) << seed << " entry " << i;
+    }
+}

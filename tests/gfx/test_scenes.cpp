@@ -86,8 +86,10 @@ TEST(Scenes, ImagesRotatedAndKeyBar)
     for (U32 j = 0; j < 32; ++j)
         for (U32 i = 0; i < 48; ++i)
         {
-            const bool ring = (i - 24) * (i - 24) + (j - 16) * (j - 16) > 150;
-            img->data[j * 48 + i] = ring ? 0xFFFF : MAKERGB565(i * 5, j * 8, 200);
+            /* an L with a diagonal, so that its turn shows */
+            const S32 d = static_cast<S32>(i) - static_cast<S32>(j) * 3 / 2;
+            const bool opaque = j < 7 || i < 9 || (d > -3 && d < 3);
+            img->data[j * 48 + i] = opaque ? MAKERGB565(i * 5, j * 8, 200) : 0xFFFF;
         }
     outimageEx(10, 10, img, 100, ALPHA_INVARIANT, LAYER2);
     outimageEx(70, 10, img, 100, ALPHA_OVERWRITE, LAYER1);
