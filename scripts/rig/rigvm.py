@@ -8,7 +8,8 @@ Devices of the guest (see scripts/rig/guest/init for the guest side):
   cirrus VGA (/dev/fb0), i6300esb watchdog, three SJA1000 (kvaser_pci) on one CAN bus
   (can0, can1, and can2 for the test), COM1 console (a log file), COM2 (/dev/ttySP2) to a
   unix socket on the host, virtio tablet (touch), virtio serial (agent), 9p shares of
-  the host's / (read-only) and of the VM's own folder (read-write), isa-debug-exit.
+  host folders (read-only, at /host/DIR in the guest: /usr, /etc and those the harness
+  names) and of the VM's own folder (read-write), isa-debug-exit.
 """
 
 import base64
@@ -104,11 +105,12 @@ class Machine:
     config      text of /rig/share/rig.conf (shell assignments read by the guest init)
     share_files {relative path: bytes} written into the share before boot
     hard_limit  seconds after start when qemu is killed whatever happens
+    host_dirs   host folders shared read-only at /host/DIR (besides /usr and /etc)
     """
 
     def __init__(self, rig_dir, run_dir, name='rig', config='', share_files=None,
                  watchdog_action='none', memory_mb=512, cpus=2, hard_limit=240,
-                 display=None, extra_args=()):
+                 display=None, extra_args=(), host_dirs=()):
         self.rig = read_env(rig_dir)
         self.name = name
         self.run_dir = os.path.abspath(run_dir)
@@ -121,6 +123,12 @@ class Machine:
         self.hard_limit = hard_limit
         self.display = display
         self.extra_args = list(extra_args)
+        self.host_dirs = []
+        for d in ['/usr', '/etc'] + [os.path.abspath(d) for d in host_dirs]:
+            if any(c.isspace() or c in '"$`\\' for c in d):
+                raise RigError('host folder with a space or shell character: %r' % d)
+            if not any(d == h or d.startswith(h + '/') for h in self.host_dirs):
+                self.host_dirs.append(d)
         self.proc = None
         self.events = []          # QMP events, in order
         self._events_cv = threading.Condition()
@@ -145,6 +153,8 @@ class Machine:
             shutil.rmtree(self.run_dir)
         os.makedirs(self.share_dir)
         with open(os.path.join(self.share_dir, 'rig.conf'), 'w') as f:
+            f.write('RIG_HOST_SHARES="%s"\n' % ' '.join(
+                'h%d=%s' % (i, d) for i, d in enumerate(self.host_dirs)))
             f.write(self.config)
         for rel, data in self.share_files.items():
             path = os.path.join(self.share_dir, rel)
@@ -202,12 +212,13 @@ class Machine:
                 '-device', 'virtio-serial-pci',
                 '-chardev', 'socket,id=agent,path=%s' % agent_path,
                 '-device', 'virtserialport,chardev=agent,name=rig.agent',
-                '-fsdev', 'local,id=host0,path=/,security_model=none,readonly=on',
-                '-device', 'virtio-9p-pci,fsdev=host0,mount_tag=host0',
                 '-fsdev', 'local,id=rig0,path=%s,security_model=none' % self.share_dir,
                 '-device', 'virtio-9p-pci,fsdev=rig0,mount_tag=rig0',
                 '-chardev', 'socket,id=qmp,path=%s' % qmp_path, '-mon', 'chardev=qmp,mode=control',
                 '-device', 'isa-debug-exit,iobase=0x%x,iosize=0x04' % RESULT_PORT]
+        for i, d in enumerate(self.host_dirs):
+            cmd += ['-fsdev', 'local,id=h%d,path=%s,security_model=none,readonly=on' % (i, d),
+                    '-device', 'virtio-9p-pci,fsdev=h%d,mount_tag=h%d' % (i, i)]
         cmd += ['-display', self.display or 'none']
         return cmd + self.extra_args
 
@@ -221,6 +232,11 @@ class Machine:
             os.killpg(self.proc.pid, signal.SIGKILL)
         except (ProcessLookupError, PermissionError):
             pass
+
+    def is_shared(self, path):
+        """True when a host path is visible in the guest (at /host/PATH)."""
+        path = os.path.abspath(path)
+        return any(path == d or path.startswith(d + '/') for d in self.host_dirs)
 
     def alive(self):
         return self.proc is not None and self.proc.poll() is None

@@ -53,8 +53,11 @@ class TestFailure(Exception):
     pass
 
 
+PROJECT_DIR = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
+
+
 def _host(path):
-    """Path in the guest of a file of the host (the host's / is at /host)."""
+    """Path in the guest of a file of the host (shared host folders are at /host)."""
     return '/host' + os.path.abspath(path)
 
 
@@ -244,7 +247,10 @@ class Guest:
         return _host(os.path.join(self.test.probes, name))
 
     def host_path(self, path):
-        """Guest path of a host file."""
+        """Guest path of a host file; it must lie in a shared folder (/usr, /etc, the
+        project, the probes' and hmiapp's folders, or boot(host_dirs=...))."""
+        if not self.machine.is_shared(path):
+            raise TestFailure('%s is not in a folder shared with the guest' % path)
         return _host(path)
 
     def spawn(self, argv, name=None, env=None, pty=False, cwd='/'):
@@ -277,7 +283,7 @@ class Guest:
             raise TestFailure('this test needs the terminal program: pass --hmiapp PATH')
         if not os.path.exists(path):
             raise TestFailure('hmiapp not found: %s' % path)
-        self.check('cp %s /app/bin/hmiapp && chmod 755 /app/bin/hmiapp' % _q(_host(path)))
+        self.check('cp %s /app/bin/hmiapp && chmod 755 /app/bin/hmiapp' % _q(self.host_path(path)))
         full = {'TSLIB_TSDEVICE': TOUCH_DEVICE, 'TSLIB_CONFFILE': '/etc/ts.conf'}
         if calibfile:
             full['TSLIB_CALIBFILE'] = calibfile
@@ -493,7 +499,7 @@ class Test:
     def boot(self, product_id=256, serial=0x00123456, user1=0, user2=0, identity=True,
              rootfs_version='100', bootloader='version=u-boot_2', kernel_release_standin=True,
              fb_mode=None, pointercal=True, can_peer_bitrate=250000, watchdog_action='none',
-             boot_timeout=90, hard_limit=240, name=None, display=None):
+             boot_timeout=90, hard_limit=240, name=None, display=None, host_dirs=()):
         """Boots a guest and waits for it.
         product_id..user2: the identity record /sys/uid/otp/id.bin (identity=False: none)
         rootfs_version: text of /etc/VERSION (a line end is added; None: no file)
@@ -505,6 +511,8 @@ class Test:
         can_peer_bitrate: bit rate of can2 (0: left down, nothing logged)
         watchdog_action: qemu's action when the watchdog fires (none, reset, poweroff...)
         display: qemu's -display (default none; gtk or sdl show a window)
+        host_dirs: more host folders to share read-only with the guest (at /host/DIR;
+            /usr, /etc, the project and the probes', hmiapp's folders always are)
         """
         if fb_mode is None:
             fb_mode = (800, 480) if product_id == 256 else (320, 240)
@@ -527,7 +535,7 @@ class Test:
         machine = rigvm.Machine(self.rig_dir, os.path.join(self.work, self.name, label),
                                 name=label, config=config, share_files=files,
                                 watchdog_action=watchdog_action, hard_limit=hard_limit,
-                                display=display)
+                                display=display, host_dirs=self._host_dirs(host_dirs))
         guest = Guest(self, machine, {'kernel_release_standin': kernel_release_standin,
                                       'fb_mode': fb_mode})
         self.guests.append(guest)
@@ -536,6 +544,12 @@ class Test:
         except RigError as e:
             raise TestFailure('boot: %s' % e)
         return guest
+
+    def _host_dirs(self, extra):
+        dirs = [PROJECT_DIR, self.probes]
+        if self.hmiapp:
+            dirs.append(os.path.dirname(self.hmiapp))
+        return dirs + list(extra)
 
     @staticmethod
     def check(condition, what):
@@ -587,15 +601,17 @@ def main(cases):
         ok, why = True, ''
         try:
             cases[name](t)
-        except TestFailure as e:
+        except (TestFailure, RigError) as e:
             ok, why = False, str(e)
         except Exception:
             ok, why = False, traceback.format_exc()
         for g in t.guests:
             g.stop_peers()
-            if ok and g.machine.alive():
-                if not g.machine.finish('PASS %s' % name):
-                    ok, why = False, 'guest did not end cleanly with its result line'
+            if ok and not g.machine.alive():
+                ok, why = False, ('%s ended before the end of the case (qemu exit code %s)'
+                                  % (g.machine.name, g.machine.proc.returncode))
+            elif ok and not g.machine.finish('PASS %s' % name):
+                ok, why = False, 'guest did not end cleanly with its result line'
             if not ok:
                 if g.machine.killed_by_limit:
                     why += ' (VM killed at its hard limit)'

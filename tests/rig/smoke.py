@@ -194,6 +194,11 @@ def case_identity(t):
                     % g.probe('librig_uname.so')).strip(), '3.0', 'chosen release')
     info = g.check('%s info' % g.probe('rig-fb'))
     t.check('xres 320 yres 240 ' in info and 'yres_virtual 720 ' in info, info)
+    t.equal(g.read_file('/etc/ts.conf'), b'module_raw input\nmodule linear\n', '/etc/ts.conf')
+    # Only the folders the rig shares are visible from the host, read-only.
+    g.check('test -x %s && test ! -e /host/root && test ! -e /host/var' % g.probe('rig-fb'))
+    rc, _ = g.run('touch %s/x' % g.host_path(rig.PROJECT_DIR))
+    t.check(rc != 0, 'host project folder is read-only in the guest')
     for dev in ('/dev/fb0', '/dev/watchdog', '/dev/ttySP2', '/dev/input/touchscreen0'):
         g.check('test -c %s' % dev)
     t.equal(g.check('ls /sys/class/net | grep can').split(), ['can0', 'can1', 'can2'],

@@ -14,24 +14,25 @@
 #include <termios.h>
 #include <unistd.h>
 
-static void write_text(const char *path, const char *text)
+static void write_text(const char* path, const char* text)
 {
     char tmp[4096];
     snprintf(tmp, sizeof tmp, "%s.tmp", path);
-    FILE *f = fopen(tmp, "w");
-    if (!f)
-        return;
+    FILE* f = fopen(tmp, "w");
+    if (!f) return;
     fputs(text, f);
     fclose(f);
     rename(tmp, path);
 }
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     const char *logpath = NULL, *statuspath = NULL, *pidpath = NULL, *cwd = NULL;
     int use_pty = 0, i = 1;
-    for (; i < argc; ++i) {
-        if (strcmp(argv[i], "--") == 0) {
+    for (; i < argc; ++i)
+    {
+        if (strcmp(argv[i], "--") == 0)
+        {
             ++i;
             break;
         }
@@ -48,36 +49,39 @@ int main(int argc, char **argv)
         else
             break;
     }
-    if (!logpath || !statuspath || !pidpath || i >= argc) {
+    if (!logpath || !statuspath || !pidpath || i >= argc)
+    {
         fprintf(stderr, "usage: rig-run --log F --status F --pid F [--cwd D] [--pty] -- PROG ARGS\n");
         return 2;
     }
     int log = open(logpath, O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (log < 0)
-        return 1;
+    if (log < 0) return 1;
     int master = -1;
     pid_t pid;
-    if (use_pty) {
+    if (use_pty)
+    {
         struct termios t;
         memset(&t, 0, sizeof t);
         cfmakeraw(&t);
         t.c_oflag |= OPOST | ONLCR;
         pid = forkpty(&master, NULL, &t, NULL);
-    } else {
+    }
+    else
+    {
         pid = fork();
     }
-    if (pid < 0)
-        return 1;
-    if (pid == 0) {
-        if (!use_pty) {
+    if (pid < 0) return 1;
+    if (pid == 0)
+    {
+        if (!use_pty)
+        {
             setsid();
             int null = open("/dev/null", O_RDONLY);
             dup2(null, 0);
             dup2(log, 1);
             dup2(log, 2);
         }
-        if (cwd && chdir(cwd) < 0)
-            _exit(126);
+        if (cwd && chdir(cwd) < 0) _exit(126);
         signal(SIGPIPE, SIG_DFL);
         execv(argv[i], &argv[i]);
         dprintf(2, "rig-run: exec %s: %s\n", argv[i], strerror(errno));
@@ -86,22 +90,29 @@ int main(int argc, char **argv)
     char text[64];
     snprintf(text, sizeof text, "%d\n", (int)pid);
     write_text(pidpath, text);
-    if (master >= 0) {
+    if (master >= 0)
+    {
         char buf[4096];
-        for (;;) {
+        for (;;)
+        {
             ssize_t n = read(master, buf, sizeof buf);
-            if (n > 0) {
-                if (write(log, buf, (size_t)n) != n)
-                    break;
-            } else if (n < 0 && errno == EINTR) {
+            if (n > 0)
+            {
+                if (write(log, buf, (size_t)n) != n) break;
+            }
+            else if (n < 0 && errno == EINTR)
+            {
                 continue;
-            } else {
+            }
+            else
+            {
                 break; /* EIO: every holder of the slave side has gone */
             }
         }
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    {
     }
     if (WIFEXITED(status))
         snprintf(text, sizeof text, "exit %d\n", WEXITSTATUS(status));

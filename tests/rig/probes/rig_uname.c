@@ -10,22 +10,22 @@
 #include <string.h>
 #include <sys/utsname.h>
 
-int uname(struct utsname *buf)
+int uname(struct utsname* buf)
 {
-    int (*real)(struct utsname *) = (int (*)(struct utsname *))dlsym(RTLD_NEXT, "uname");
-    if (!real)
-        return -1;
+    int (*real)(struct utsname*) = (int (*)(struct utsname*))dlsym(RTLD_NEXT, "uname");
+    if (!real) return -1;
     int rc = real(buf);
-    if (rc != 0)
-        return rc;
-    const char *wanted = getenv("RIG_KERNEL_RELEASE");
-    if (wanted) {
+    if (rc != 0) return rc;
+    const char* wanted = getenv("RIG_KERNEL_RELEASE");
+    if (wanted)
+    {
         snprintf(buf->release, sizeof buf->release, "%s", wanted);
-    } else {
-        char *dash = strrchr(buf->release, '-');
+    }
+    else
+    {
+        char* dash = strrchr(buf->release, '-');
         size_t keep = dash ? (size_t)(dash - buf->release) : strlen(buf->release);
-        if (keep + 5 < sizeof buf->release)
-            snprintf(buf->release + keep, sizeof buf->release - keep, "-101");
+        if (keep + 5 < sizeof buf->release) snprintf(buf->release + keep, sizeof buf->release - keep, "-101");
     }
     return rc;
 }
