@@ -21,6 +21,9 @@ const char* g_ioboardFirmwarePrefix = "/app/bin/ioboard";
 void (*g_ioboardLogSink)(const char* line) = nullptr;
 int (*g_ioboardThreadCreate)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) = pthread_create;
 
+/* Serialises open and close (taken before the probe's lock and m_mutex), so a close that
+ * is joining the thread and an open that resets the state block never overlap. */
+static pthread_mutex_t m_lifeMutex = PTHREAD_MUTEX_INITIALIZER;
 static pthread_mutex_t m_probeMutex = PTHREAD_MUTEX_INITIALIZER;
 static BOOL m_bIOBoardProbed = 0;
 static BOOL m_bIOBoardExists = 0;
@@ -315,8 +318,21 @@ static void reset_state_block(void)
     std::memset(&m_data.stream, 0, sizeof m_data.stream);
 }
 
+namespace
+{
+class LifeLock
+{
+public:
+    LifeLock() { pthread_mutex_lock(&m_lifeMutex); }
+    ~LifeLock() { pthread_mutex_unlock(&m_lifeMutex); }
+    LifeLock(const LifeLock&) = delete;
+    LifeLock& operator=(const LifeLock&) = delete;
+};
+} // namespace
+
 BOOL ioboard_open(void)
 {
+    LifeLock life;
     if (!ioboard_probe())
     {
         ioboard_log("I/O Board hardware not found!");
@@ -353,6 +369,7 @@ BOOL ioboard_open(void)
 
 BOOL ioboard_close(void)
 {
+    LifeLock life;
     if (!m_data.isOpen.load()) return 1;
     m_data.isOpen = 0;
     m_data.stopRequest = 1;

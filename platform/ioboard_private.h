@@ -2,7 +2,8 @@
  * data, update and thread units share. Not for use outside platform/ioboard_*.cpp and
  * their tests.
  *
- * Locking: m_mutex is a leaf lock (nothing else is taken while it is held) and is never
+ * Locking: open and close are serialised by a lock of their own, taken first; m_mutex
+ * is a leaf lock (nothing else is taken while it is held) and is never
  * held across a serial wait or a pause, except that a settings push writes one sentence
  * under it. The probe has a lock of its own, so accessors never wait for the probe's
  * serial exchange. Fields the thread writes without m_mutex are atomics. */

@@ -149,6 +149,7 @@ void FakeBoard::set_in_application(bool app)
 {
     std::lock_guard<std::mutex> g(m_lock);
     m_inApp = app;
+    m_streaming = app;
 }
 
 void FakeBoard::set_stream_period_ms(int ms)
@@ -319,6 +320,7 @@ void FakeBoard::handle(const std::string& text)
     {
         case 'Z': /* probe: the board resets into its boot loader */
             m_inApp = false;
+            m_streaming = false;
             break;
         case 'W':
         {
@@ -334,6 +336,7 @@ void FakeBoard::handle(const std::string& text)
             if (!m_inApp && !m_mis.ignoreStart && app_version_locked() != 0xFF)
             {
                 m_inApp = true;
+                m_streaming = false;
                 m_streamSet = 0;
             }
             break;
@@ -341,6 +344,7 @@ void FakeBoard::handle(const std::string& text)
             if (m_inApp && text.size() == 4)
             {
                 m_streamSet = text[3] - '0';
+                m_streaming = true;
                 reply("$T," + std::string(1, text[3]));
             }
             break;

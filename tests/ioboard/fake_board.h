@@ -80,7 +80,9 @@ public:
     /* Writes a valid application of this version into flash (as if flashed earlier). */
     void install_application(uint8_t version);
     void erase_application();          /* flash all 0xFF: version 255 */
-    void set_in_application(bool app); /* start in the application personality */
+    /* Start in the application personality, already streaming (as after an earlier
+     * session); a started application otherwise streams only once "$T" selects a set. */
+    void set_in_application(bool app);
     void set_stream_period_ms(int ms);
     void set_readings(const BoardReadings& r);
     void set_misbehaviour(const Misbehaviour& m);
@@ -123,6 +125,7 @@ private:
     std::string m_rx;
     bool m_inApp = false;
     int m_streamSet = 0;
+    bool m_streaming = false;
     int m_periodMs = 20;
     uint8_t m_bootVersion = 3;
     int m_hardwareId = 0x21;
