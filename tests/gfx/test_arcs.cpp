@@ -9,6 +9,7 @@ namespace
 {
 constexpr U32 kId = 66;
 constexpr S32 kCx = 400, kCy = 300;
+constexpr double kPi = 3.14159265358979323846;
 
 bool same(const GFX_RECT_T& a, const GFX_RECT_T& b)
 {
@@ -18,7 +19,7 @@ bool same(const GFX_RECT_T& a, const GFX_RECT_T& b)
 /* Arc angle (counter-clockwise from +x, as the arc is specified) of a layer pixel. */
 double arc_angle(S32 x, S32 y)
 {
-    double a = std::atan2(-(y - kCy), x - kCx) * 180.0 / M_PI;
+    double a = std::atan2(-(y - kCy), x - kCx) * 180.0 / kPi;
     if (a < 0) a += 360.0;
     return a;
 }
@@ -65,7 +66,7 @@ void check_arc(double from, double to, S32 radius, S32 width)
     const double span = (to >= from) ? to - from : to + 360 - from;
     for (double t = from + 2; t < from + span - 2; t += 0.25)
     {
-        const double rad = t * M_PI / 180.0, r = radius - (width - 1) / 2.0;
+        const double rad = t * kPi / 180.0, r = radius - (width - 1) / 2.0;
         const S32 x = static_cast<S32>(std::lround(kCx + r * std::cos(rad)));
         const S32 y = static_cast<S32>(std::lround(kCy - r * std::sin(rad)));
         ASSERT_EQ(back()[y * W() + x], RED) << "gap at " << t;

@@ -428,3 +428,43 @@ TEST(Composition, ScreenOfZeroSizeIsRefused)
     EXPECT_EQ(std::count(front(), front() + 16, RED), 0);
     EXPECT_EQ(std::count(back(), back() + 16, 0), 16);
 }
+
+TEST(Composition, FlippedDebugOutlineStaysAtTheRectanglesOwnPlace)
+{
+    gfx_reset(kProduct320);
+    fill_patterned_layers(13);
+    LayerMergerEnableDebugOverlays(TRUE);
+    vSetLcdFlipped(TRUE);
+    DirtyRectDebugEnable(TRUE);
+    for (int i = 0; i < 3; ++i)
+        DirtyRectFlip();
+    DirtyRectAdd(10, 20, 13, 25);
+    U16* buf = poison_next_buffer();
+    merge_layers();
+    for (S32 y = 0; y < H(); ++y)
+        for (S32 x = 0; x < W(); ++x)
+        {
+            const bool edge =
+                x >= 10 && x <= 13 && y >= 20 && y <= 25 && (x == 10 || x == 13 || y == 20 || y == 25);
+            const bool mirrored = x >= W() - 14 && x <= W() - 11 && y >= H() - 26 && y <= H() - 21;
+            const U16 want = edge ? RED : mirrored ? ref_display_pixel(x, y, 0, true) : 0;
+            ASSERT_EQ(buf[y * W() + x], want) << x << "," << y;
+        }
+    DirtyRectDebugEnable(FALSE);
+    LayerMergerEnableDebugOverlays(FALSE);
+}
+
+TEST(Composition, TrackingOffComposesWholeFramesWithTheBand)
+{
+    gfx_reset(kProduct320);
+    fill_patterned_layers(14);
+    DirtyRectEnable(FALSE);
+    SetButtonOverlayHeight(25);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        U16* buf = poison_next_buffer();
+        merge_layers();
+        EXPECT_EQ(mismatches(buf, 25, false), 0) << frame;
+    }
+    DirtyRectEnable(TRUE);
+}

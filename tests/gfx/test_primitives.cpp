@@ -366,3 +366,18 @@ TEST(Rectangle, ThickBlendedCornersAreBlendedTwice)
     EXPECT_EQ(back()[10 * W() + 20], once);                        /* top edge, middle */
     EXPECT_EQ(back()[11 * W() + 10], ref_blend(once, WHITE, 127)); /* side end over the top edge */
 }
+
+TEST(Blend, LayerPixelHelperUsesTheColourKey)
+{
+    gfx_reset(kProduct800);
+    back()[5] = 0x0000;
+    front()[5] = 0xFFFF;
+    front()[6] = RED;
+    back()[7] = 0x1234;
+    EXPECT_EQ(GfxBlendLayerPixel(LAYER2, 5, WHITE, 127), 0x7BEF);
+    EXPECT_EQ(front()[5], 0x7BEF);
+    EXPECT_EQ(GfxBlendLayerPixel(LAYER2, 6, BLUE, 127), 0x780F);
+    /* alpha 0 still goes through the table: each channel loses its top fraction */
+    EXPECT_EQ(GfxBlendLayerPixel(LAYER1, 7, WHITE, 0), ref_blend(0x1234, WHITE, 0));
+    EXPECT_EQ(back()[5], 0x0000);
+}
