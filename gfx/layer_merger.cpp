@@ -3,6 +3,7 @@
  * the dirty rectangles, then the key bar band, the 180-degree flip and the debug
  * overlays; then the frame bookkeeping and the swap. */
 #include "layer_merger.h"
+#include <cstring>
 #include "dirtyrect.h"
 #include "elements.h"
 #include "gfx_internal.h"
@@ -32,15 +33,27 @@ inline void compose_run(U16* __restrict out, const U16* __restrict front, const 
 }
 
 /* Mirrored run: layer pixels x .. x+n-1 of one row go to display pixels from outEnd
- * downwards (display column W-1-x first). */
-inline void compose_run_mirrored(U16* __restrict outEnd, const U16* __restrict front,
-                                 const U16* __restrict back, S32 n)
+ * downwards (display column W-1-x first). Composed forward into a row of scratch, then
+ * copied out reversed: both loops widen, where a reversed select does not. */
+inline void compose_run_mirrored(U16* outEnd, const U16* front, const U16* back, S32 n)
 {
-    for (S32 i = 0; i < n; ++i)
+    alignas(16) U16 row[MAX_SCREEN_WIDTH];
+    compose_run(row, front, back, n);
+    U16* __restrict out = outEnd - (n - 1);
+    if ((n & 1) != 0)
     {
-        const U16 f = front[i];
-        const U16 b = back[i];
-        outEnd[-i] = (f == kKey) ? b : f;
+        for (S32 i = 0; i < n; ++i)
+            out[i] = row[n - 1 - i];
+        return;
+    }
+    /* whole pixel pairs: reverse the words and exchange their halves */
+    const S32 words = n / 2;
+    for (S32 k = 0; k < words; ++k)
+    {
+        U32 w;
+        std::memcpy(&w, &row[2 * (words - 1 - k)], sizeof w);
+        w = (w >> 16) | (w << 16);
+        std::memcpy(&out[2 * k], &w, sizeof w);
     }
 }
 

@@ -64,6 +64,17 @@ void BM_MergeWholeFrame(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFrameBytes));
 }
 
+void BM_MergeWholeFrameFlipped(benchmark::State& state)
+{
+    setup();
+    DirtyRectEnable(FALSE);
+    vSetLcdFlipped(TRUE);
+    for (auto _ : state) merge_layers();
+    vSetLcdFlipped(FALSE);
+    DirtyRectEnable(TRUE);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFrameBytes));
+}
+
 /* 20 rectangles of 40 x 24 spread over the screen. */
 constexpr size_t kRectBytes = 20 * 40 * 24 * 2;
 void BM_MemcpyRects(benchmark::State& state)
@@ -149,6 +160,7 @@ void BM_BlendedBlockFill(benchmark::State& state)
 BENCHMARK(BM_MemcpyFrame);
 BENCHMARK(BM_MemcpyFrameRotating);
 BENCHMARK(BM_MergeWholeFrame);
+BENCHMARK(BM_MergeWholeFrameFlipped);
 BENCHMARK(BM_MemcpyRects);
 BENCHMARK(BM_MergeTwentyRects);
 BENCHMARK(BM_MemcpyImage);
