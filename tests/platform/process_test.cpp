@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <algorithm>
+#include <cstdlib>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -229,6 +230,46 @@ TEST_F(Process, BannerNamesTheHardwareAndTheVersions)
               0u)
         << out;
     EXPECT_NE(out.find(" KB, Free "), std::string::npos);
+}
+
+struct HardwareCase
+{
+    bool record;
+    U32 product;
+    const char* name;
+};
+
+TEST_F(Process, BannerHardwareNameFollowsTheProductId)
+{
+    char root[] = "/tmp/hmi-banner-XXXXXX";
+    ASSERT_NE(mkdtemp(root), nullptr);
+    const std::string dir = std::string(root) + "/sys/uid/otp";
+    ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+    const HardwareCase cases[] = {
+        {false, 0, "PelmarA"},    {true, 0, "PelmarA"}, {true, 0x100, "PelmarB"},
+        {true, 0x200, "PelmarB"}, {true, 7, "PelmarB"},
+    };
+    for (const auto& c : cases)
+    {
+        platform_info_test_reset();
+        platform_info_test_set_root(root);
+        const std::string file = dir + "/id.bin";
+        remove(file.c_str());
+        if (c.record)
+        {
+            const U8 rec[16] = {1, 0, 0, 0, static_cast<U8>(c.product), static_cast<U8>(c.product >> 8),
+                                0, 0};
+            FILE* f = fopen(file.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            fwrite(rec, 1, sizeof(rec), f);
+            fclose(f);
+        }
+        testing::internal::CaptureStdout();
+        platform_print_banner();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.rfind(std::string("Hardware: ") + c.name + "\n", 0), 0u) << c.product << ": " << out;
+    }
+    ASSERT_EQ(system((std::string("rm -rf ") + root).c_str()), 0);
 }
 
 TEST_F(Process, SignalsBeforeStartUpAreDroppedAndAfterItHandled)
