@@ -398,6 +398,12 @@ class Guest:
         return out
 
     # -- CAN (the test's controller can2) --
+    def can_peer_bitrate(self, bitrate):
+        """Sets the test's controller (can2) to another bit rate (it stays logged)."""
+        out = self.check('%s setup can2 %d' % (self.probe('rig-can'), bitrate))
+        if 'bitrate %d ' % bitrate not in out:
+            raise TestFailure('can2 at %d bit/s: %s' % (bitrate, out))
+
     def can_send(self, can_id, data=b'', extended=None, remote=False):
         """Sends one frame from the test's controller (can2) onto the bus."""
         if extended is None:
@@ -487,8 +493,9 @@ class Guest:
 class Test:
     """One test case run: boots guests, keeps their logs, gives the verdict."""
 
-    def __init__(self, name, args):
+    def __init__(self, name, args, suite='rig'):
         self.name = name
+        self.run_name = '%s_%s' % (suite, name)   # folder of its VMs below --work
         self.rig_dir = os.path.abspath(args.rig_dir)
         self.probes = os.path.abspath(args.probes)
         self.hmiapp = os.path.abspath(args.hmiapp) if args.hmiapp else None
@@ -532,7 +539,7 @@ class Test:
         config = ('RIG_PROBES=%s\nRIG_FB_MODE="%d %d"\nRIG_CAN_PEER_BITRATE=%d\n'
                   % (_q(self.probes), fb_mode[0], fb_mode[1], can_peer_bitrate))
         label = name or 'vm%d' % (len(self.guests) + 1)
-        machine = rigvm.Machine(self.rig_dir, os.path.join(self.work, self.name, label),
+        machine = rigvm.Machine(self.rig_dir, os.path.join(self.work, self.run_name, label),
                                 name=label, config=config, share_files=files,
                                 watchdog_action=watchdog_action, hard_limit=hard_limit,
                                 display=display, host_dirs=self._host_dirs(host_dirs))
@@ -596,7 +603,7 @@ def main(cases):
 
     failed = 0
     for name in names:
-        t = Test(name, args)
+        t = Test(name, args, suite=os.path.splitext(os.path.basename(sys.argv[0]))[0])
         start = time.monotonic()
         ok, why = True, ''
         try:
@@ -624,7 +631,7 @@ def main(cases):
         if ok:
             print('RIG %s: PASS (%.1f s%s)' % (name, took, ', ' + boots if boots else ''))
             if not args.keep:
-                shutil.rmtree(os.path.join(t.work, name), ignore_errors=True)
+                shutil.rmtree(os.path.join(t.work, t.run_name), ignore_errors=True)
         else:
             failed += 1
             print('RIG %s: FAIL (%.1f s): %s' % (name, took, why))

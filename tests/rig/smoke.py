@@ -57,6 +57,9 @@ def case_can(t):
     t.equal(rx.wait(20), 'exit 0', 'can0 received three frames')
     t.equal(rx.log().split()[1:], ['123#DEADBEEF', '18FF0102#0102030405060708', '7FF#R'],
             'frames on can0')
+    g.can_peer_bitrate(125000)
+    t.check('bitrate 125000' in g.check('ip -details link show can2'), 'can2 at 125000 bit/s')
+    g.can_peer_bitrate(250000)
     before = len(g.can_frames())
     sent_after = g.guest_time()
     g.check('%s send can1 456#CAFE 1ABCDEF0#' % can)
