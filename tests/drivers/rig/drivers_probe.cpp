@@ -187,7 +187,8 @@ int can_tx(U32 port, U32 id, int ext, int rtr, int len, const char* hex)
     msg.msg_length = static_cast<U8>(len);
     for (int i = 0; i < 8 && hex[2 * i] && hex[2 * i + 1]; ++i)
         msg.msg_content[i] = static_cast<U8>(std::stoul(std::string(hex + 2 * i, 2), nullptr, 16));
-    say("tx %d callbacks %d\n", static_cast<int>(can_transmit_message(port, &msg)), sent_frames);
+    const S32 result = can_transmit_message(port, &msg);
+    say("tx %d callbacks %d\n", static_cast<int>(result), sent_frames);
     int back = 0;
     const Clock::time_point start = Clock::now();
     while (ms_since(start) < 1000)
