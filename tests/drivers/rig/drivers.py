@@ -185,11 +185,12 @@ def case_can_bitrate(t):
     t.check('open 1 status 0' in log, log)
 
 
+# Case names are unique across all rig suites: each names its run folder.
 CASES = {
-    'fb': case_fb,
+    'fb_panning': case_fb,
     'fb_refused': case_fb_refused,
-    'watchdog': case_watchdog,
-    'keys': case_keys,
+    'watchdog_armed': case_watchdog,
+    'keypad': case_keys,
     'buzzer': case_buzzer,
     'can_rx': case_can_rx,
     'can_tx': case_can_tx,
