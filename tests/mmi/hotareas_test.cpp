@@ -1,0 +1,396 @@
+/* Touch hot areas over the scripted touch screen and test clock: which area a press goes
+ * to, the order of press, release, clicked and hold callbacks for the ways a touch can
+ * end, the geometry operations, the table limits and the debug outline marking. */
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "call_log.h"
+#include "dirtyrect.h"
+#include "gfx_types.h"
+#include "hotareas.h"
+#include "layer_merger.h"
+#include "platform_info.h"
+#include "testplatform.h"
+
+namespace
+{
+using Log = std::vector<std::string>;
+
+void onPress(uintptr_t d) { callLog().add("press:" + std::to_string(d)); }
+void onRelease(uintptr_t d) { callLog().add("release:" + std::to_string(d)); }
+void onClicked(uintptr_t d) { callLog().add("clicked:" + std::to_string(d)); }
+void onHold(uintptr_t d) { callLog().add("hold:" + std::to_string(d)); }
+
+/* Creates an area with all four recording callbacks; data = its tag. */
+HOTAREAHANDLE_T makeArea(S32 l, S32 t, S32 r, S32 b, uintptr_t tag)
+{
+    const HOTAREAHANDLE_T h = HotAreaCreatePos(l, t, r, b, onPress, onRelease, tag);
+    HotAreaSetClickedCallback(h, onClicked);
+    return h;
+}
+
+class HotAreas : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        tp_reset();
+        GfxSetScreenSize(800, 480);
+        vSetLcdFlipped(FALSE);
+        HotAreaDebugEnable(FALSE);
+        tp_set_time_ms(5000);
+        HotAreaResetAll();
+        HotAreaProcess(); /* the module's last touch state becomes "none" */
+        callLog().clear();
+    }
+    void TearDown() override { vSetLcdFlipped(FALSE); }
+};
+
+/* ---- Which area gets a press ------------------------------------------------------ */
+
+TEST_F(HotAreas, OverlappingAreasGiveTheNewPressToTheHighestSlotOnly)
+{
+    for (int i = 0; i < 8; ++i)
+    {
+        const bool overlapping = i == 3 || i == 7;
+        const HOTAREAHANDLE_T h = overlapping ? makeArea(100, 100, 200, 200, i) : makeArea(600, 0, 610, 10, i);
+        ASSERT_EQ(h, i);
+    }
+    tp_touch_press(150, 150);
+    HotAreaProcess();
+    EXPECT_EQ(callLog().take(), (Log{"press:7"}));
+    tp_touch_release();
+    HotAreaProcess();
+    EXPECT_EQ(callLog().take(), (Log{"release:7", "clicked:7"}));
+}
+
+/* ---- Scripts of one touch --------------------------------------------------------- */
+
+struct Step
+{
+    enum Kind
+    {
+        Press,   /* queue a press sample at (x, y) */
+        Release, /* queue a release sample */
+        Wait     /* only let ms pass */
+    } kind;
+    S32 x = 0;
+    S32 y = 0;
+    U32 ms = 0;      /* advanced before the pass */
+    Log expected{};  /* callbacks of the pass after this step */
+};
+
+struct TouchCase
+{
+    const char* name;
+    U32 holdMs; /* 0xFFFFFFFF: no hold callback */
+    std::vector<Step> steps;
+};
+
+constexpr U32 kNoHold = 0xFFFFFFFFu;
+
+/* The area under test is (100, 100, 199, 149), tag 1. */
+const std::vector<TouchCase> kTouchCases = {
+    {"PressAndReleaseInsideClicks",
+     kNoHold,
+     {{Step::Press, 120, 120, 10, {"press:1"}}, {Step::Release, 0, 0, 10, {"release:1", "clicked:1"}}}},
+    {"EdgesAreInclusive",
+     kNoHold,
+     {{Step::Press, 199, 149, 10, {"press:1"}}, {Step::Release, 0, 0, 10, {"release:1", "clicked:1"}}}},
+    {"SlidingOffReleasesWithoutClickAndTheReleaseEdgeCallsNothing",
+     kNoHold,
+     {{Step::Press, 120, 120, 10, {"press:1"}},
+      {Step::Press, 120, 125, 10, {}},
+      {Step::Press, 200, 125, 10, {"release:1"}},
+      {Step::Wait, 0, 0, 10, {}},
+      {Step::Release, 0, 0, 10, {}}}},
+    {"PressOutsideThenSlidingInPressesNothing",
+     kNoHold,
+     {{Step::Press, 50, 50, 10, {}}, {Step::Press, 120, 120, 10, {}}, {Step::Release, 0, 0, 10, {}}}},
+    {"HoldFiresOnceAtTheFirstPassAfterTheDelay",
+     1000,
+     {{Step::Press, 120, 120, 10, {"press:1"}},
+      {Step::Wait, 0, 0, 999, {}},
+      {Step::Wait, 0, 0, 1, {"release:1", "hold:1"}},
+      {Step::Wait, 0, 0, 2000, {}},
+      {Step::Release, 0, 0, 10, {}}}},
+    {"HoldTimeZeroFiresOnThePassAfterThePress",
+     0,
+     {{Step::Press, 120, 120, 10, {"press:1"}}, {Step::Wait, 0, 0, 0, {"release:1", "hold:1"}}}},
+    {"ReleaseBeforeTheHoldDelayClicksAndStopsTheTimer",
+     1000,
+     {{Step::Press, 120, 120, 10, {"press:1"}},
+      {Step::Release, 0, 0, 500, {"release:1", "clicked:1"}},
+      {Step::Wait, 0, 0, 1000, {}}}},
+    {"SlidingOffStopsTheHoldTimer",
+     1000,
+     {{Step::Press, 120, 120, 10, {"press:1"}},
+      {Step::Press, 300, 300, 100, {"release:1"}},
+      {Step::Press, 120, 120, 2000, {}}}},
+    {"SecondPressAfterReleasePressesAgain",
+     kNoHold,
+     {{Step::Press, 120, 120, 10, {"press:1"}},
+      {Step::Release, 0, 0, 10, {"release:1", "clicked:1"}},
+      {Step::Press, 130, 130, 10, {"press:1"}}}},
+};
+
+class TouchScripts : public HotAreas, public ::testing::WithParamInterface<TouchCase>
+{
+};
+
+TEST_P(TouchScripts, CallbacksPerPass)
+{
+    const TouchCase& c = GetParam();
+    const HOTAREAHANDLE_T h = makeArea(100, 100, 199, 149, 1);
+    ASSERT_GE(h, 0);
+    if (c.holdMs != kNoHold) HotAreaSetHoldCallback(h, onHold, c.holdMs);
+    int n = 0;
+    for (const Step& s : c.steps)
+    {
+        tp_advance_ms(s.ms);
+        if (s.kind == Step::Press) tp_touch_press(s.x, s.y);
+        if (s.kind == Step::Release) tp_touch_release();
+        HotAreaProcess();
+        EXPECT_EQ(callLog().take(), s.expected) << "after step " << n;
+        ++n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Touch, TouchScripts, ::testing::ValuesIn(kTouchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HotAreas, HoldSurvivesTheWrapOfTheMillisecondCounter)
+{
+    const HOTAREAHANDLE_T h = makeArea(0, 0, 99, 99, 4);
+    HotAreaSetHoldCallback(h, onHold, 1000);
+    tp_set_time_ms(0xFFFFFF00ull); /* 256 ms before the 32-bit counter wraps */
+    tp_touch_press(10, 10);
+    HotAreaProcess();
+    tp_advance_ms(999);
+    HotAreaProcess();
+    EXPECT_EQ(callLog().take(), (Log{"press:4"}));
+    tp_advance_ms(1);
+    HotAreaProcess();
+    EXPECT_EQ(callLog().take(), (Log{"release:4", "hold:4"}));
+}
+
+TEST_F(HotAreas, PressAtUptimeZeroStillStartsTheHoldTimer)
+{
+    const HOTAREAHANDLE_T h = makeArea(0, 0, 99, 99, 4);
+    HotAreaSetHoldCallback(h, onHold, 500);
+    tp_set_time_ms(0x100000000ull); /* the 32-bit counter reads 0 */
+    tp_touch_press(10, 10);
+    HotAreaProcess();
+    tp_advance_ms(600);
+    HotAreaProcess();
+    EXPECT_EQ(callLog().take(), (Log{"press:4", "release:4", "hold:4"}));
+}
+
+TEST_F(HotAreas, TouchAlreadyDownWhenTheAreaIsCreatedDoesNotPressIt)
+{
+    tp_touch_press(120, 120);
+    HotAreaProcess();
+    makeArea(100, 100, 199, 149, 1);
+    tp_touch_press(121, 121);
+    HotAreaProcess();
+    EXPECT_TRUE(callLog().take().empty());
+    tp_touch_release();
+    HotAreaProcess();
+    EXPECT_TRUE(callLog().take().empty());
+}
+
+TEST_F(HotAreas, HoldTimerRunsOnlyWhenTheHoldCallbackWasSetBeforeThePress)
+{
+    const HOTAREAHANDLE_T h = makeArea(0, 0, 99, 99, 2);
+    tp_touch_press(10, 10);
+    HotAreaProcess();
+    HotAreaSetHoldCallback(h, onHold, 100);
+    tp_advance_ms(5000);
+    HotAreaProcess();
+    EXPECT_EQ(callLog().take(), (Log{"press:2"}));
+}
+
+TEST_F(HotAreas, RemovingAPressedAreaCallsNothing)
+{
+    const HOTAREAHANDLE_T h = makeArea(0, 0, 99, 99, 2);
+    tp_touch_press(10, 10);
+    HotAreaProcess();
+    HotAreaRemove(h);
+    tp_touch_press(500, 10);
+    HotAreaProcess();
+    tp_touch_release();
+    HotAreaProcess();
+    EXPECT_EQ(callLog().take(), (Log{"press:2"}));
+}
+
+/* A clicked callback that rebuilds the table (as a screen change does) must not make the
+ * scan touch freed or new slots wrongly: the new area below is idle, so the release edge
+ * passes it by. */
+void rebuildOnClick(uintptr_t d)
+{
+    callLog().add("clicked:" + std::to_string(d));
+    HotAreaResetAll();
+    HotAreaCreatePos(0, 0, 799, 479, onPress, onRelease, 9);
+}
+
+TEST_F(HotAreas, CallbackMayRebuildTheTableDuringTheScan)
+{
+    makeArea(600, 0, 610, 10, 0);
+    const HOTAREAHANDLE_T h = makeArea(0, 0, 99, 99, 1);
+    HotAreaSetClickedCallback(h, rebuildOnClick);
+    tp_touch_press(10, 10);
+    HotAreaProcess();
+    tp_touch_release();
+    HotAreaProcess();
+    EXPECT_EQ(callLog().take(), (Log{"press:1", "release:1", "clicked:1"}));
+    tp_touch_press(10, 10);
+    HotAreaProcess();
+    EXPECT_EQ(callLog().take(), (Log{"press:9"}));
+}
+
+/* ---- Flip and platforms ----------------------------------------------------------- */
+
+TEST_F(HotAreas, FlippedDisplayMirrorsTheTouchPoint)
+{
+    makeArea(790, 470, 799, 479, 5);
+    makeArea(0, 0, 9, 9, 6);
+    vSetLcdFlipped(TRUE);
+    tp_touch_press(0, 0);
+    HotAreaProcess();
+    EXPECT_EQ(callLog().take(), (Log{"press:5"}));
+}
+
+TEST_F(HotAreas, PlatformWithoutTouchReadsNothingAndCallsNothing)
+{
+    tp_set_product(PLATFORM_PELMARA);
+    makeArea(0, 0, 99, 99, 1);
+    tp_touch_press(10, 10);
+    HotAreaProcess();
+    EXPECT_TRUE(callLog().take().empty());
+    tp_set_product(PLATFORM_PELMARB);
+    HotAreaProcess(); /* the queued sample is still there: nothing read it */
+    EXPECT_EQ(callLog().take(), (Log{"press:1"}));
+}
+
+/* ---- Geometry and the table ------------------------------------------------------- */
+
+bool sameRect(const GFX_RECT_T& a, const GFX_RECT_T& b)
+{
+    return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
+}
+
+TEST_F(HotAreas, CreateWithoutRectangleResizeAndMove)
+{
+    const HOTAREAHANDLE_T h = HotAreaCreate(nullptr, nullptr, nullptr, 0);
+    GFX_RECT_T r{-1, -1, -1, -1};
+    HotAreaGet(h, &r);
+    EXPECT_TRUE(sameRect(r, {0, 0, 0, 0}));
+    HotAreaMove(h, 5, 5);
+    HotAreaResize(h, 10, 20);
+    HotAreaGet(h, &r);
+    EXPECT_TRUE(sameRect(r, {5, 5, 14, 24}));
+    HotAreaMove(h, 100, 50);
+    HotAreaGet(h, &r);
+    EXPECT_TRUE(sameRect(r, {100, 50, 109, 69}));
+}
+
+TEST_F(HotAreas, TableHolds200AreasAndReusesTheLowestFreeSlot)
+{
+    for (int i = 0; i < HOTAREA_MAX; ++i) ASSERT_EQ(HotAreaCreatePos(0, 0, 1, 1, nullptr, nullptr, 0), i);
+    EXPECT_EQ(HotAreaCreatePos(0, 0, 1, 1, nullptr, nullptr, 0), -1);
+    HotAreaRemove(57);
+    HotAreaRemove(12);
+    EXPECT_EQ(HotAreaCreatePos(0, 0, 1, 1, nullptr, nullptr, 0), 12);
+}
+
+TEST_F(HotAreas, CallbackDataOfFreeSlotsAndBadHandles)
+{
+    const HOTAREAHANDLE_T h = makeArea(0, 0, 9, 9, 77);
+    EXPECT_EQ(HotAreaGetCallbackData(300), 0u);
+    EXPECT_EQ(HotAreaGetCallbackData(-1), 0u);
+    HotAreaRemove(h);
+    EXPECT_EQ(HotAreaGetCallbackData(h), 77u);
+}
+
+TEST_F(HotAreas, OperationsOnFreeSlotsAndBadHandlesChangeNothing)
+{
+    const HOTAREAHANDLE_T h = makeArea(0, 0, 9, 9, 1);
+    HotAreaRemove(h);
+    for (HOTAREAHANDLE_T bad : {h, static_cast<HOTAREAHANDLE_T>(-1), static_cast<HOTAREAHANDLE_T>(200),
+                                static_cast<HOTAREAHANDLE_T>(-200)})
+    {
+        HotAreaMove(bad, 50, 50);
+        HotAreaResize(bad, 3, 3);
+        HotAreaSetPressCallback(bad, onHold);
+        HotAreaSetCallbackData(bad, 5);
+        HotAreaSetHoldCallback(bad, onHold, 1);
+        HotAreaRemove(bad);
+        GFX_RECT_T r{11, 22, 33, 44};
+        HotAreaGet(bad, &r);
+        EXPECT_TRUE(sameRect(r, {11, 22, 33, 44}));
+    }
+    EXPECT_EQ(HotAreaGetCallbackData(h), 1u);
+    /* The freed area reacts to no touch. */
+    tp_touch_press(5, 5);
+    HotAreaProcess();
+    EXPECT_TRUE(callLog().take().empty());
+}
+
+TEST_F(HotAreas, SettersReplaceTheCallbacksAndData)
+{
+    const HOTAREAHANDLE_T h = HotAreaCreatePos(0, 0, 99, 99, nullptr, nullptr, 0);
+    HotAreaSetPressCallback(h, onHold);
+    HotAreaSetReleaseCallback(h, onClicked);
+    HotAreaSetClickedCallback(h, onPress);
+    HotAreaSetCallbackData(h, 3);
+    tp_touch_press(1, 1);
+    HotAreaProcess();
+    tp_touch_release();
+    HotAreaProcess();
+    EXPECT_EQ(callLog().take(), (Log{"hold:3", "clicked:3", "press:3"}));
+}
+
+/* ---- Debug outlines --------------------------------------------------------------- */
+
+size_t dirtyCount()
+{
+    size_t n = 0;
+    for (DIRTYRECT_T* d = DirtyRectGetFirst(); d != nullptr; d = d->next) ++n;
+    return n;
+}
+
+TEST_F(HotAreas, DebugOutlinesMarkTheWholeScreenOnEveryTableChange)
+{
+    DirtyRectInit();
+    DirtyRectEnable(TRUE);
+    const HOTAREAHANDLE_T h = makeArea(0, 0, 9, 9, 1);
+    EXPECT_EQ(dirtyCount(), 0u) << "no marking while the outlines are off";
+
+    HotAreaDebugEnable(TRUE);
+    EXPECT_TRUE(HotAreaIsDebugEnabled());
+    EXPECT_EQ(dirtyCount(), 0u) << "switching on marks nothing";
+    HotAreaMove(h, 20, 20);
+    DIRTYRECT_T* d = DirtyRectGetFirst();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(sameRect(d->rect, {0, 0, 799, 479}));
+
+    HotAreaDebugEnable(FALSE);
+    EXPECT_FALSE(HotAreaIsDebugEnabled());
+    EXPECT_GE(dirtyCount(), 1u);
+    DirtyRectEnable(FALSE);
+}
+
+TEST_F(HotAreas, DebugSwitchIsLeftAloneWithoutTouchScreen)
+{
+    tp_set_product(PLATFORM_PELMARA);
+    HotAreaDebugEnable(TRUE);
+    EXPECT_FALSE(HotAreaIsDebugEnabled());
+    tp_set_product(PLATFORM_PELMARB);
+    HotAreaDebugEnable(TRUE);
+    tp_set_product(PLATFORM_PELMARA);
+    HotAreaDebugEnable(FALSE);
+    EXPECT_TRUE(HotAreaIsDebugEnabled());
+    tp_set_product(PLATFORM_PELMARB);
+    HotAreaDebugEnable(FALSE);
+}
+} // namespace
