@@ -20,7 +20,10 @@ TOUCHSTATUS_T m_lastState = TOUCH_NONE;
 std::atomic<BOOL> m_isHotAreaDebugEnabled{FALSE};
 
 /* A handle names a slot when it is 0..199; compared unsigned so negatives fall out too. */
-bool is_slot(HOTAREAHANDLE_T handle) { return static_cast<U32>(handle) < HOTAREA_MAX; }
+bool is_slot(HOTAREAHANDLE_T handle)
+{
+    return static_cast<U32>(handle) < HOTAREA_MAX;
+}
 
 HOTAREA_T* used_slot(HOTAREAHANDLE_T handle)
 {
@@ -37,7 +40,10 @@ void mark_debug_dirty()
         DirtyRectAdd(0, 0, static_cast<S32>(gScreenWidth) - 1, static_cast<S32>(gScreenHeight) - 1);
 }
 
-bool contains(const GFX_RECT_T& r, S32 x, S32 y) { return r.Left <= x && x <= r.Right && r.Top <= y && y <= r.Bottom; }
+bool contains(const GFX_RECT_T& r, S32 x, S32 y)
+{
+    return r.Left <= x && x <= r.Right && r.Top <= y && y <= r.Bottom;
+}
 
 void call(HOTAREACALLBACKFUNC_T func, uintptr_t data)
 {
@@ -198,7 +204,8 @@ uintptr_t HotAreaGetCallbackData(HOTAREAHANDLE_T handle)
 
 void HotAreaResetAll(void)
 {
-    for (HOTAREA_T& area : m_hotAreas) area.inUse = 0;
+    for (HOTAREA_T& area : m_hotAreas)
+        area.inUse = 0;
     mark_debug_dirty();
 }
 
@@ -233,7 +240,10 @@ void HotAreaProcess(void)
 
 /* ---- Debug outlines ----------------------------------------------------------------- */
 
-BOOL HotAreaIsDebugEnabled(void) { return m_isHotAreaDebugEnabled.load(); }
+BOOL HotAreaIsDebugEnabled(void)
+{
+    return m_isHotAreaDebugEnabled.load();
+}
 
 void HotAreaDebugEnable(BOOL enable)
 {

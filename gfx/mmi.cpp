@@ -47,7 +47,10 @@ template <typename T> std::unique_ptr<T[]> allocate(size_t count)
     return std::unique_ptr<T[]>(new (std::nothrow) T[count]());
 }
 
-bool is_kind(MMICALLBACKTYPE_T kind) { return static_cast<U32>(kind) < MMI_HOOK_KINDS; }
+bool is_kind(MMICALLBACKTYPE_T kind)
+{
+    return static_cast<U32>(kind) < MMI_HOOK_KINDS;
+}
 
 /* Ring position n back from the current one. Going back a whole ring or more wraps
  * around it (modulo its size) instead of leaving the table. Needs m_lock. */
@@ -146,7 +149,8 @@ void MMIInit(U32 registryMax, U32 stackMax, U32 hooksPerKind)
     auto registry = allocate<MMISCREEN_T>(registryMax);
     auto stack = allocate<const MMISCREEN_T*>(stackMax);
     const size_t hookCount = static_cast<size_t>(hooksPerKind);
-    auto hooks = hookCount <= SIZE_MAX / MMI_HOOK_KINDS ? allocate<HookEntry>(hookCount * MMI_HOOK_KINDS) : nullptr;
+    auto hooks =
+        hookCount <= SIZE_MAX / MMI_HOOK_KINDS ? allocate<HookEntry>(hookCount * MMI_HOOK_KINDS) : nullptr;
     if (!registry || !stack || !hooks) return;
 
     m_pScreenRegistry = std::move(registry);
@@ -183,7 +187,10 @@ BOOL MMIRegisterScreen(U32 screenId, MMICALLBACKFUNC_T pEnter, MMICALLBACKFUNC_T
 
 /* ---- Screen ids and changes --------------------------------------------------------- */
 
-U32 MMIGetScreenIdCurrent(void) { return MMIGetScreenIdFromStack(0); }
+U32 MMIGetScreenIdCurrent(void)
+{
+    return MMIGetScreenIdFromStack(0);
+}
 
 U32 MMIGetScreenIdFromStack(U32 n)
 {
@@ -207,7 +214,10 @@ void MMIScreenGoto(U32 screenId)
     change_screen(lock, (m_screenStackIndex + 1) % m_screenStackMax, pTarget, true);
 }
 
-void MMIScreenGotoPrev(void) { MMIScreenGotoStackPositon(1); }
+void MMIScreenGotoPrev(void)
+{
+    MMIScreenGotoStackPositon(1);
+}
 
 void MMIScreenGotoStackPositon(U32 n)
 {
