@@ -377,6 +377,8 @@ TEST_F(HotAreas, DebugOutlinesMarkTheWholeScreenOnEveryTableChange)
 {
     DirtyRectInit();
     DirtyRectEnable(TRUE);
+    for (int i = 0; i < DIRTYRECT_LIST_COUNT; ++i)
+        DirtyRectFlip(); /* empty every list */
     const HOTAREAHANDLE_T h = makeArea(0, 0, 9, 9, 1);
     EXPECT_EQ(dirtyCount(), 0u) << "no marking while the outlines are off";
 
