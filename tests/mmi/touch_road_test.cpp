@@ -172,6 +172,7 @@ TEST_F(Road, TouchOnAButtonChangesTheScreenThroughTheSignalThread)
         ASSERT_TRUE(framesUntil([] { return g_prevStatus.load() == 1; }));
         tp_touch_release();
         ASSERT_TRUE(framesUntil([] { return g_created2.load(); })) << "the new screen was never created";
+        ASSERT_TRUE(framesUntil([] { return tp_buzzer_events().size() >= 2; })) << "the beep never ended";
     }
     /* The signal thread may see the flag fall between the release and the clicked
      * callback, so only these orders are fixed. */
