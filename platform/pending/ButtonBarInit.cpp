@@ -1,4 +1,0 @@
-// Temporary body until the key bar exists.
-#include "frame_calls.h"
-
-void ButtonBarInit(void) {}

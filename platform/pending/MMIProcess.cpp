@@ -1,4 +1,0 @@
-// Temporary body until the screen manager exists.
-#include "frame_calls.h"
-
-void MMIProcess(void) {}
