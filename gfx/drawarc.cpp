@@ -35,9 +35,12 @@ S32 octant_of(float phi)
     return ((o % 8) + 8) % 8;
 }
 
+/* 64-bit rounding on every target (long is 32 bits on some), then held to a range
+ * whose negation is an S32 too (the progress values negate end points). */
 S32 round_half_away(float v)
 {
-    return static_cast<S32>(std::lround(v));
+    if (!std::isfinite(v)) return 0;
+    return static_cast<S32>(std::clamp<long long>(std::llround(v), -INT32_MAX, INT32_MAX));
 }
 
 bool passes(S32 mode, S32 p, S32 pE, S32 pS)

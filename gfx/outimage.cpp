@@ -124,12 +124,15 @@ void outimagerotateExEle(U32 elementId, const S32* pSrcPivot, const BITMAPA* pSr
     if (pSrcBitmap == nullptr || pSrcBitmap->nb_layer != 0 || pSrcPivot == nullptr || pDestPoint == nullptr)
         return;
     if (!gfx::screen_ok()) return;
-    const S64 iw = pSrcBitmap->x;
-    const S64 ih = pSrcBitmap->y;
-    const S64 px = pSrcPivot[0];
-    const S64 py = pSrcPivot[1];
-    const S64 qx = pDestPoint[0];
-    const S64 qy = pDestPoint[1];
+    /* Positions are held to +-4M pixels, far beyond any layer or image, so that every
+     * 16.16 product below fits in 64 bits. */
+    constexpr S64 kLimit = S64(1) << 22;
+    const S64 iw = std::min<S64>(pSrcBitmap->x, kLimit);
+    const S64 ih = std::min<S64>(pSrcBitmap->y, kLimit);
+    const S64 px = gfx::clamp64(pSrcPivot[0], -kLimit, kLimit);
+    const S64 py = gfx::clamp64(pSrcPivot[1], -kLimit, kLimit);
+    const S64 qx = gfx::clamp64(pDestPoint[0], -kLimit, kLimit);
+    const S64 qy = gfx::clamp64(pDestPoint[1], -kLimit, kLimit);
 
     S32 a = angle % 360;
     if (a < 0) a += 360;
@@ -172,7 +175,7 @@ void outimagerotateExEle(U32 elementId, const S32* pSrcPivot, const BITMAPA* pSr
             const S64 ix = floor_fx(sx);
             const S64 iy = floor_fx(sy);
             if (ix < 0 || ix >= iw || iy < 0 || iy >= ih) continue;
-            const U16 p = pSrcBitmap->data[iy * iw + ix];
+            const U16 p = pSrcBitmap->data[iy * static_cast<S64>(pSrcBitmap->x) + ix];
             if (invariant && p == 0xFFFFu) continue;
             row[X] = p;
         }

@@ -178,3 +178,11 @@ TEST(Arc, RadiusAndWidthClamps)
     gfDrawArcExEle(kId, 160, 120, 50, -INFINITY, 3.0e38f, 2, RED, LAYER1);
     SUCCEED();
 }
+
+TEST(Arc, AbsurdCentresDrawNothingAndStayDefined)
+{
+    gfx_reset(kProduct320);
+    gfDrawArcExEle(kId, INT32_MIN, INT32_MAX, 300, 10.0f, 200.0f, 3, RED, LAYER1);
+    gfDrawArcExEle(kId, INT32_MAX, INT32_MIN, 300, 10.0f, 200.0f, 3, RED, LAYER1);
+    EXPECT_EQ(std::count(back(), back() + W() * 2 * H(), RED), 0);
+}

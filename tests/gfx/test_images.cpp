@@ -341,3 +341,17 @@ TEST(Rotation, CutToTheLayerAndKeyedPixelsUnderInvariant)
     EXPECT_EQ(front()[200 * W() + 200], 0x0001);
     EXPECT_EQ(front()[200 * W() + 201], Image::pixel(1, 0));
 }
+
+TEST(Rotation, AbsurdPivotAndDestinationStayDefined)
+{
+    Image img(8, 8);
+    gfx_reset(kProduct320);
+    const S32 pivot[2] = {INT32_MIN, INT32_MAX};
+    const S32 dest[2] = {INT32_MAX, INT32_MIN};
+    GFX_RECT_T out{};
+    for (S32 angle : {0, 45, 90, 200})
+        outimagerotateExEle(kId, pivot, img.bmp, angle, dest, &out, ALPHA_OVERWRITE, LAYER1);
+    S32 n = 0;
+    changed_box(back(), &n);
+    EXPECT_EQ(n, 0);
+}
