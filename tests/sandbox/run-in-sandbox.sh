@@ -11,11 +11,21 @@ if [ "${HMI_SANDBOX_INSIDE:-}" != "1" ]; then
   HMI_SANDBOX_INSIDE=1 exec unshare --mount --propagation private -- /bin/sh "$0" "$@"
 fi
 
+# A checkout below /tmp (a CI clone, say) stays visible: the top folder below /tmp that
+# holds the current folder is carried over into the fresh /tmp.
+keep=
+case "$PWD" in /tmp/?*) rest=${PWD#/tmp/}; keep=/tmp/${rest%%/*} ;; esac
 for dir in /app /media /tmp; do
   # The mount point may be missing on the machine; only then is it created.
   [ -d "$dir" ] || mkdir -p "$dir"
+  if [ "$dir" = /tmp ] && [ -n "$keep" ]; then
+    mkdir /app/.sandbox-keep && mount --bind "$keep" /app/.sandbox-keep
+  fi
   mount -t tmpfs -o mode=1777 sandbox "$dir"
 done
+if [ -n "$keep" ]; then
+  mkdir -p "$keep" && mount --move /app/.sandbox-keep "$keep" && rmdir /app/.sandbox-keep
+fi
 
 # "/etc/VERSION": an overlay of /etc keeps the machine's file (or its absence) untouched.
 scratch=/tmp/.sandbox-etc
