@@ -1,12 +1,14 @@
 /* The kit's application frame: the start-up chain, one main-loop pass and the small
  * services around them. Platform-free: the terminal's main and the simulator's runner
  * both drive it. */
+#include "buttonbar.h"
 #include "events.h"
 #include "frame_calls.h"
 #include "frame_internal.h"
 #include "freetype_api.h"
 #include "layer_merger.h"
 #include "lcd_blan.h"
+#include "mmi.h"
 #include "platform.h"
 #include "platform_info.h"
 #include "platform_os.h"

@@ -1,14 +1,11 @@
 /* Calls of the application frame into subsystems whose headers are not in include/ yet
- * (screen manager, key bar, application).
+ * (the application).
  * Each line goes when its subsystem's own header lands; the frame then includes that. */
 #ifndef FRAME_CALLS_H
 #define FRAME_CALLS_H
 
 #include "kit_types.h"
 
-void MMIInit(U32 registryMax, U32 stackMax, U32 hooksPerKind);
-void MMIProcess(void);
-void ButtonBarInit(void);
 void QuorinInit(void);
 void QuorinStep(void);
 void App_EE_Defaults(void);

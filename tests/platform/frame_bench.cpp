@@ -5,7 +5,9 @@
 #include <array>
 #include "can_driver.h"
 #include "events.h"
+#include "buttonbar.h"
 #include "frame_calls.h"
+#include "mmi.h"
 #include "freetype_api.h"
 #include "text_output.h"
 #include "layer_merger.h"
