@@ -423,7 +423,8 @@ std::string FakeBoard::frame_text(char letter)
     const BoardReadings& r = m_readings;
     /* Built by formatting, not by concatenating to a literal: GCC 12 warns falsely
      * (-Wrestrict) on the inlined string concatenation. */
-    auto field = [](uint32_t v, int digits) {
+    auto field = [](uint32_t v, int digits)
+    {
         char b[16];
         snprintf(b, sizeof b, ",%0*X", digits, v);
         return std::string(b);

@@ -10,6 +10,8 @@
 
 /* The device for uart_open(port): the path with "%d" replaced by the port. */
 void test_uart_set_device(const std::string& pathFormat);
+/* False over the terminal's real serial driver: failures cannot be injected there. */
+bool test_uart_can_fail(void);
 void test_uart_fail_open(bool fail);
 void test_uart_fail_writes(bool fail);
 int test_uart_open_count(void);

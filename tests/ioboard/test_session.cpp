@@ -247,6 +247,7 @@ TEST_F(Session, ShortVersionReplyHasHardwareZero)
 
 TEST_F(Session, StreamSelectIsResentUntilItGoesOut)
 {
+    if (!test_uart_can_fail()) GTEST_SKIP() << "needs the serial double's write failures";
     board->install_application(7);
     board->start();
     ASSERT_TRUE(ioboard_open());

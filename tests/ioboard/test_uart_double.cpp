@@ -1,4 +1,5 @@
-/* Test doubles for the I/O board tests (see test_doubles.h). */
+/* The serial port double of the I/O board tests: uart_* over a device path of the
+ * test's choosing (a pseudo-terminal), with failures on request. */
 #include "test_doubles.h"
 
 #include <fcntl.h>
@@ -9,12 +10,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <mutex>
 
-#include "ioboard_private.h"
-#include "platform_info.h"
-#include "platform_os.h"
 #include "uart.h"
 
 namespace
@@ -25,9 +22,6 @@ int s_fd[UART_MAX_PORTS] = {-1, -1, -1, -1};
 std::atomic<bool> s_failOpen{false};
 std::atomic<bool> s_failWrites{false};
 std::atomic<int> s_openCount{0};
-std::atomic<U32> s_productId{PLATFORM_PELMARB};
-std::atomic<S32> s_secondsAhead{0};
-std::vector<std::string> s_lines;
 
 int fd_of(U32 port)
 {
@@ -35,6 +29,11 @@ int fd_of(U32 port)
     return port < UART_MAX_PORTS ? s_fd[port] : -1;
 }
 } // namespace
+
+bool test_uart_can_fail(void)
+{
+    return true;
+}
 
 void test_uart_set_device(const std::string& pathFormat)
 {
@@ -126,59 +125,4 @@ BOOL uart_write_buffer(U32 port, const U8* buffer, U32 length)
             usleep(1000);
     }
     return 1;
-}
-
-U32 GetPlatformProductId(void)
-{
-    return s_productId;
-}
-void test_os_set_product_id(U32 id)
-{
-    s_productId = id;
-}
-
-S32 get_uptime_seconds(void)
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<S32>(ts.tv_sec) + s_secondsAhead;
-}
-void test_os_advance_seconds(S32 s)
-{
-    s_secondsAhead += s;
-}
-void test_os_reset(void)
-{
-    s_secondsAhead = 0;
-    s_productId = PLATFORM_PELMARB;
-    s_failOpen = false;
-    s_failWrites = false;
-}
-
-static void sink(const char* line)
-{
-    std::lock_guard<std::mutex> g(s_lock);
-    s_lines.emplace_back(line);
-}
-void test_log_install(void)
-{
-    g_ioboardLogSink = sink;
-}
-void test_log_clear(void)
-{
-    std::lock_guard<std::mutex> g(s_lock);
-    s_lines.clear();
-}
-std::vector<std::string> test_log_lines(void)
-{
-    std::lock_guard<std::mutex> g(s_lock);
-    return s_lines;
-}
-int test_log_count(const std::string& line)
-{
-    std::lock_guard<std::mutex> g(s_lock);
-    int n = 0;
-    for (const auto& l : s_lines)
-        if (l == line) ++n;
-    return n;
 }
