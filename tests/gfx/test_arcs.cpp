@@ -16,7 +16,7 @@ bool same(const GFX_RECT_T& a, const GFX_RECT_T& b)
     return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
 }
 
-/* Arc angle (counter-clockwise from +x, as the arc is specified) of a layer pixel. */
+/* Arc angle (counter-clockwise from +x, as the arc takes its angles) of a layer pixel. */
 double arc_angle(S32 x, S32 y)
 {
     double a = std::atan2(-(y - kCy), x - kCx) * 180.0 / kPi;
