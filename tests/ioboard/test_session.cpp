@@ -429,3 +429,24 @@ TEST_F(Session, ReferenceFiltersSlowDownOnceAfterThirtySecondsOfStreaming)
     for (float r : m_data.stream.filterRate)
         EXPECT_FLOAT_EQ(r, 0.5f); /* channel coefficients are never changed */
 }
+
+TEST_F(Session, SilentBoardInLinkStateZeroIsRetriedAboutEveryOnePointTwoSixSeconds)
+{
+    board->install_application(7);
+    board->start();
+    ASSERT_TRUE(ioboard_open());
+    ASSERT_TRUE(wait_until([] { return ioboard_is_running() == 1; }));
+    fakeio::Misbehaviour m;
+    m.silent = true;
+    board->set_misbehaviour(m);
+    ASSERT_TRUE(wait_until([] { return ioboard_is_running() == 0; }));
+    /* Each pass: probe command, 250 ms pause, version query with its 10 ms pause and
+     * 1000 ms read wait. Pauses are minimum times, so 5 s hold at most four passes and
+     * a start; a slow machine only makes fewer. */
+    const int before = board->count("$Z,5AA5");
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const int passes = board->count("$Z,5AA5") - before;
+    EXPECT_GE(passes, 2);
+    EXPECT_LE(passes, 5);
+    EXPECT_GE(test_log_count("I/O Board: Failed to get version information!"), 2);
+}
