@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 #include "kit_types.h"
 
@@ -46,6 +47,9 @@ void tp_set_touch_calibrated(BOOL calibrated);
 void tp_set_calibration_raw_point(S32 x, S32 y);
 void tp_set_calibration_result(BOOL ok);
 U32 tp_calibration_sample_count(void);
+/* The screen points handed to touch_calibration_sample(), in call order. */
+std::vector<std::pair<S32, S32>> tp_calibration_screen_points(void);
+bool tp_calibration_in_process(void);
 U32 tp_calibration_file_writes(void);
 
 /* ---- Keys ----------------------------------------------------------------------- */

@@ -31,6 +31,7 @@ S32 m_calRawY = 0;
 BOOL m_calResult = TRUE;
 U32 m_calSamples = 0;
 U32 m_calWrites = 0;
+std::vector<std::pair<S32, S32>> m_calScreenPoints;
 int m_calPoint = 0;
 } // namespace
 
@@ -51,6 +52,7 @@ void tp::reset_display()
     m_calRawX = m_calRawY = 0;
     m_calResult = TRUE;
     m_calSamples = m_calWrites = 0;
+    m_calScreenPoints.clear();
     m_calPoint = 0;
 }
 
@@ -114,6 +116,18 @@ U32 tp_calibration_sample_count(void)
     std::lock_guard guard(tp::lock());
     return m_calSamples;
 }
+std::vector<std::pair<S32, S32>> tp_calibration_screen_points(void)
+{
+    std::lock_guard guard(tp::lock());
+    return m_calScreenPoints;
+}
+
+bool tp_calibration_in_process(void)
+{
+    std::lock_guard guard(tp::lock());
+    return m_calibrating;
+}
+
 U32 tp_calibration_file_writes(void)
 {
     std::lock_guard guard(tp::lock());
@@ -194,6 +208,7 @@ BOOL touch_calibration_sample(TOUCHCALIBRATION_T* pCal, S32 screenX, S32 screenY
     pCal->ys[m_calPoint] = screenY;
     m_calPoint = (m_calPoint + 1) % 5;
     ++m_calSamples;
+    m_calScreenPoints.emplace_back(screenX, screenY);
     return TRUE;
 }
 
