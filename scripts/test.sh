@@ -55,6 +55,7 @@ run_suite "native ASan+UBSan" debug -LE "bench|rig|fuzz"
 run_suite "native TSan" tsan -L threaded
 run_suite "armhf under qemu-arm-static" armhf -L unit
 run_suite "Windows build, unit tests under Wine" mingw -L unit
+run_suite "Windows simulator under Wine and Xvfb" mingw -L simulator
 run_suite "fuzzers (short bounded runs)" fuzz -L fuzz
 run_suite "benchmarks (short run)" release -L bench
 run_suite "terminal rig (real kernel under qemu)" release -L rig
