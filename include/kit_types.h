@@ -131,14 +131,14 @@ typedef enum : S32
     DOTTED = 1
 } LINESTYLE_T;
 
-typedef enum
+typedef enum : S32
 {
     HORIZONTAL_ALIGNMENT_LEFT = 0,
     HORIZONTAL_ALIGNMENT_CENTRE = 1,
     HORIZONTAL_ALIGNMENT_RIGHT = 2
 } FTF_HORIZONTAL_ALIGNMENT_T;
 
-typedef enum
+typedef enum : S32
 {
     VERTICAL_ALIGNMENT_TOP = 0,
     VERTICAL_ALIGNMENT_CENTRE = 1,
@@ -157,7 +157,7 @@ typedef struct
 #define ELEMENTID_STATIC_END 9999u
 
 /* ---- Fonts ---------------------------------------------------------------------- */
-typedef enum
+typedef enum : S32
 {
     FONT_INDEX_TTARIAL = 0,
     FONT_INDEX_TTCOURIER = 1,
