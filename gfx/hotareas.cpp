@@ -256,3 +256,10 @@ void HotAreaDebugEnable(BOOL enable)
     m_isHotAreaDebugEnabled.store(FALSE);
     DirtyRectAdd(0, 0, static_cast<S32>(gScreenWidth) - 1, static_cast<S32>(gScreenHeight) - 1);
 }
+
+void HotAreaDrawDebugOutlines(U16* pFrame)
+{
+    if (pFrame == nullptr || !m_isHotAreaDebugEnabled.load()) return;
+    for (const HOTAREA_T& area : m_hotAreas)
+        if (area.inUse != 0) GfxFrameOutlineRect(pFrame, &area.rect, GREEN);
+}

@@ -48,5 +48,8 @@ void HotAreaResetAll(void);
 void HotAreaProcess(void);
 BOOL HotAreaIsDebugEnabled(void);
 void HotAreaDebugEnable(BOOL enable);
+/* The simulator's composition overlay (LayerMergerSetOverlayHook): while the outline
+ * switch is on, outlines every hot area in use in GREEN in the W x H display frame. */
+void HotAreaDrawDebugOutlines(U16* pFrame);
 
 #endif /* HOTAREAS_H */

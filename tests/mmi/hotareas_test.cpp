@@ -396,6 +396,31 @@ TEST_F(HotAreas, DebugOutlinesMarkTheWholeScreenOnEveryTableChange)
     DirtyRectEnable(FALSE);
 }
 
+TEST_F(HotAreas, DebugOutlinesAreDrawnInGreenOnlyWhileSwitchedOn)
+{
+    std::vector<U16> frame(800 * 480, 0);
+    auto at = [&frame](S32 x, S32 y) { return frame[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)]; };
+    makeArea(10, 10, 20, 30, 1);
+    const HOTAREAHANDLE_T removed = makeArea(100, 100, 120, 120, 2);
+    HotAreaRemove(removed);
+    makeArea(790, 470, 900, 900, 3); /* clipped to the frame */
+    HotAreaDrawDebugOutlines(frame.data());
+    EXPECT_EQ(at(10, 10), 0) << "switch off: nothing drawn";
+
+    HotAreaDebugEnable(TRUE);
+    HotAreaDrawDebugOutlines(frame.data());
+    EXPECT_EQ(at(10, 10), GREEN);
+    EXPECT_EQ(at(20, 30), GREEN);
+    EXPECT_EQ(at(15, 10), GREEN);
+    EXPECT_EQ(at(10, 20), GREEN);
+    EXPECT_EQ(at(15, 20), 0) << "only the edges";
+    EXPECT_EQ(at(100, 100), 0) << "a removed area is not outlined";
+    EXPECT_EQ(at(790, 479), GREEN);
+    EXPECT_EQ(at(799, 470), GREEN);
+    EXPECT_EQ(at(799, 475), 0) << "the right edge lies outside the frame";
+    HotAreaDebugEnable(FALSE);
+}
+
 TEST_F(HotAreas, DebugSwitchIsLeftAloneWithoutTouchScreen)
 {
     tp_set_product(PLATFORM_PELMARA);
