@@ -2,6 +2,7 @@
  * callbacks with the click beep, hold, the per-pass erase and redraw on the front layer
  * (pixels), caption positions (recorded text calls), the table and its reset. */
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 #include "button.h"
@@ -233,6 +234,12 @@ struct CaptionCase
     std::vector<std::pair<S32, S32>> expected; /* (x, y) of each text call */
     std::vector<U32> sizes;                    /* font size in force for each */
 };
+
+/* Names the case in test output (instead of its bytes, which hold addresses). */
+std::ostream& operator<<(std::ostream& os, const CaptionCase& c)
+{
+    return os << c.name;
+}
 
 /* The button is (195, 35, 304, 69): cx = 195 + 109 / 2 = 249, H = 34. */
 const std::vector<CaptionCase> kCaptionCases = {

@@ -3,6 +3,7 @@
  * after a screen change, the timeout and slide animation of the overlay, and the band's
  * drawing (pixels of the front layer below the screen, recorded caption calls). */
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -158,6 +159,12 @@ struct HoldCase
     Log expected;
 };
 
+/* Names the case in test output (instead of its bytes, which hold addresses). */
+std::ostream& operator<<(std::ostream& os, const HoldCase& c)
+{
+    return os << c.name;
+}
+
 const std::vector<HoldCase> kHoldCases = {
     {"HoldThenRepeat",
      1000,
@@ -250,6 +257,12 @@ struct ChordCase
     std::vector<std::pair<U32, U32>> steps; /* (code, ms advanced before the pass) */
     U32 expectedFires;
 };
+
+/* Names the case in test output (instead of its bytes, which hold addresses). */
+std::ostream& operator<<(std::ostream& os, const ChordCase& c)
+{
+    return os << c.name;
+}
 
 const std::vector<ChordCase> kChordCases = {
     {"BothKeysTogether", 0x03, 0, {{0x03, 10}}, 1},

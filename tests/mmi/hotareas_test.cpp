@@ -2,6 +2,7 @@
  * to, the order of press, release, clicked and hold callbacks for the ways a touch can
  * end, the geometry operations, the table limits and the debug outline marking. */
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 #include "call_log.h"
@@ -99,6 +100,12 @@ struct TouchCase
     U32 holdMs; /* 0xFFFFFFFF: no hold callback */
     std::vector<Step> steps;
 };
+
+/* Names the case in test output (instead of its bytes, which hold addresses). */
+std::ostream& operator<<(std::ostream& os, const TouchCase& c)
+{
+    return os << c.name;
+}
 
 constexpr U32 kNoHold = 0xFFFFFFFFu;
 
