@@ -312,6 +312,31 @@ TEST_F(Buttons, CreateRefusesANullImageAndAFullTable)
     EXPECT_EQ(ButtonCreate(0, 0, normalImage().get(), nullptr), -1) << "the 201st button";
 }
 
+/* A screen whose own hot areas fill the table: its button gets none. */
+void buildAfterFullHotAreaTable()
+{
+    while (HotAreaCreatePos(700, 400, 701, 401, nullptr, nullptr, 0) >= 0)
+    {
+    }
+    g_button = ButtonCreate(195, 35, normalImage().get(), clicked);
+}
+
+TEST_F(Buttons, ButtonWithoutAHotAreaIsNeitherTouchedNorDrawn)
+{
+    g_build = buildAfterFullHotAreaTable;
+    vLcdBlankerEx(BLACK, ALPHA_COLOR);
+    MMIInvalidate();
+    frame();
+    EXPECT_EQ(g_button, 0) << "the slot is still taken";
+    EXPECT_EQ(front(200, 40), ALPHA_COLOR);
+    tp_touch_press(200, 40);
+    frame();
+    tp_touch_release();
+    frame();
+    EXPECT_EQ(callLog().take(), (Log{"create"}));
+    EXPECT_EQ(tp_buzzer_timed_calls(), 0u);
+}
+
 TEST_F(Buttons, DestroyInvalidatesTheScreenAndIgnoresPresses)
 {
     ButtonDestory(g_button);
