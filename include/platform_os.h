@@ -5,15 +5,17 @@
  * Lock order of the whole program. A thread that holds a lock may take only locks that
  * stand below it in this list, never one above; no lock is held across a blocking wait
  * (vertical sync, touch-calibration wait, serial waits, sleeps, thread joins).
- *   1. application and toolkit shared data (screen manager change state, key bar block,
- *      I/O user layer wanted values)
+ *   1. application shared data (records between the 10 ms task and the screens, I/O user
+ *      layer wanted values)
  *   2. XCP slave lock (one per entry: command pass, timed trigger)
  *   3. I/O board driver mutex
  *   4. software timer table (m_mutex of the timer service); timer callbacks are called
  *      after it is released, so a callback may take any lock of this list
  *   5. EEPROM image lock
  *   6. CAN driver port state, event driver callback slot
- *   7. the mutex inside each event record (a leaf: nothing is locked under it)
+ *   7. leaves, under which nothing is locked: the mutex inside each event record, the
+ *      screen manager's internal lock (never held while a callback or hook runs), the
+ *      buzzer state lock
  * Mutexes that the real-time signal thread (SCHED_RR 99) or the I/O board thread
  * (SCHED_RR 50) can wait on are priority-inheriting (PTHREAD_PRIO_INHERIT) on the
  * terminal; kit mutexes and event records always are. */
