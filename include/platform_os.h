@@ -8,14 +8,14 @@
  *   1. application shared data (records between the 10 ms task and the screens, I/O user
  *      layer wanted values)
  *   2. XCP slave lock (one per entry: command pass, timed trigger)
- *   3. I/O board driver mutex
+ *   3. I/O board driver mutex; buzzer state lock (the beep registers its off timer
+ *      under it)
  *   4. software timer table (m_mutex of the timer service); timer callbacks are called
  *      after it is released, so a callback may take any lock of this list
  *   5. EEPROM image lock
  *   6. CAN driver port state, event driver callback slot
  *   7. leaves, under which nothing is locked: the mutex inside each event record, the
- *      screen manager's internal lock (never held while a callback or hook runs), the
- *      buzzer state lock
+ *      screen manager's internal lock (never held while a callback or hook runs)
  * Mutexes that the real-time signal thread (SCHED_RR 99) or the I/O board thread
  * (SCHED_RR 50) can wait on are priority-inheriting (PTHREAD_PRIO_INHERIT) on the
  * terminal; kit mutexes and event records always are. */
