@@ -2,9 +2,9 @@
  * command (0x200) and broadcast (0x100) ids, which hand each frame straight to the XCP
  * binding, and the transmit store of the XCP frames. */
 #include "CAN_463__0004.h"
+#include "CAN_channel_lock.h"
 #include "CANTrig_586__0004.h"
 #include "CANTrig_587__0001.h"
-#include "can_driver.h"
 #include <cstring>
 
 #define RX_AGE_NONE 65535U
@@ -102,13 +102,14 @@ void can_update_581__0001(uint32_T id, uint8_T extended, uint8_T length, const u
 
 int32_T can_send_581__0001(uint32_T id, uint8_T extended, uint8_T length, const uint8_T* data)
 {
-    can_update_581__0001(id, extended, length, data);
-    CAN_MSG_T frame;
-    std::memset(&frame, 0, sizeof(frame));
-    frame.id = id;
-    frame.extend = extended;
-    frame.request_remote = 0U;
-    frame.msg_length = length;
-    std::memcpy(frame.msg_content, data, sizeof(frame.msg_content));
-    return can_transmit_message(CAN_PORT1, &frame);
+    {
+        CanChannelLock lock;
+        can_update_581__0001(id, extended, length, data);
+    }
+    return can_transmit_463__0004(id, extended, length, data);
+}
+
+uint32_T can_set_period_581__0001(uint32_T period)
+{
+    return period > 65535U ? 65535U : period;
 }

@@ -1,4 +1,0 @@
-// Temporary body until the application exists.
-#include "frame_calls.h"
-
-void QuorinStep(void) {}
