@@ -74,6 +74,18 @@ S32 can_transmit_message(U32 port, CAN_MSG_T* pMsg)
     return 0;
 }
 
+/* The port-0 send path opens its port on first use; the counting driver needs no set-up. */
+S32 can_open(U32, U32)
+{
+    return 0;
+}
+void can_set_receive_callback(U32, CANCALLBACKFUNC_T) {}
+void can_bitrate_set(U32, U32) {}
+CAN_STATUS_T can_status_get(U32)
+{
+    return CAN_STATUS_ERROR_ACTIVE;
+}
+
 BOOL MutexCreate(MUTEXHANDLE_T* pHandle)
 {
     auto* m = new (std::nothrow) MUTEXRECORD_S;
