@@ -40,7 +40,8 @@ uint32_T canId_0;
 
 MUTEXHANDLE_T* Can_ChannelMutex(void)
 {
-    static MUTEXHANDLE_T s_mutex = [] {
+    static MUTEXHANDLE_T s_mutex = []
+    {
         MUTEXHANDLE_T handle = nullptr;
         (void)MutexCreate(&handle);
         return handle;
@@ -101,10 +102,17 @@ void rxTable_463__0004(U32 canPort, CAN_MSG_T* pMsg)
     const uint32_T id = pMsg->id & 0x1FFFFFFFU;
     switch (id)
     {
-    case 0x63U: rxFn_405__0006(id, pMsg->msg_length, pMsg->msg_content); break;
-    case 0x200U: rxFn_568__0001(id, pMsg->msg_length, pMsg->msg_content); break;
-    case 0x100U: rxFn_558__0001(id, pMsg->msg_length, pMsg->msg_content); break;
-    default: break;
+        case 0x63U:
+            rxFn_405__0006(id, pMsg->msg_length, pMsg->msg_content);
+            break;
+        case 0x200U:
+            rxFn_568__0001(id, pMsg->msg_length, pMsg->msg_content);
+            break;
+        case 0x100U:
+            rxFn_558__0001(id, pMsg->msg_length, pMsg->msg_content);
+            break;
+        default:
+            break;
     }
 }
 
@@ -202,4 +210,3 @@ long autoDetectBaudRate_463__0004(CAN_PORTS_T port)
     }
     return -1;
 }
-

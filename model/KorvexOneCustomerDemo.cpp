@@ -14,6 +14,7 @@
 #include "iouser.h"
 #include "lcd.h"
 #include "mmi.h"
+#include "platform_info.h"
 #include "xcp.h"
 #include <cstring>
 
@@ -90,8 +91,7 @@ void KorvexOneCustomerDemo_initialize(void)
                                 CalibrateTouchExit);
         touch_cal_screen_added = 1;
         MMIScreenGoto(1U);
-        /* Without touch hardware the driver counts the screen as calibrated. */
-        if (touch_is_calibrated() == 0) MMIScreenGoto(0U);
+        if (App_TouchIsCalibrated() == 0) MMIScreenGoto(0U);
     }
     {
         AppDataLock lock;
@@ -115,6 +115,11 @@ void KorvexOneCustomerDemo_initialize(void)
 }
 
 void KorvexOneCustomerDemo_terminate(void) {}
+
+BOOL App_TouchIsCalibrated(void)
+{
+    return (touch_is_calibrated() != 0 || PlatformHasTouch() == 0) ? 1 : 0;
+}
 
 /* The flag is tested anew before each call. */
 void Thread_Foreground(void)

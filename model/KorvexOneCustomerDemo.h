@@ -97,6 +97,10 @@ void App_EE_Defaults(void);
 void App_EE_Init(void);
 void App_EE_Store(void);
 
+/* The touch screen counts as calibrated on a terminal without one (the keypad variant):
+ * the calibration screen is never pushed there. */
+BOOL App_TouchIsCalibrated(void);
+
 /* Real to integer: floor, NaN or infinity 0, then modulo 2^N read in the type's range. */
 int32_T rt_real_to_int32(real_T value);
 uint16_T rt_real_to_uint16(real_T value);

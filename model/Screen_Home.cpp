@@ -194,8 +194,8 @@ void Screen_Home_Update(void)
     else
     {
         blockfillEx(288, 360, 512, 400, 0xD678U, 100U, LAYER1);
-        outtextxyExEle(ELEMENTID_INVALID, 400, 380, "No USB", FONT_INDEX_TTARIAL, 30U, HORIZONTAL_ALIGNMENT_CENTRE,
-                       VERTICAL_ALIGNMENT_CENTRE, 0U, 0x0000U, 100U, LAYER1);
+        outtextxyExEle(ELEMENTID_INVALID, 400, 380, "No USB", FONT_INDEX_TTARIAL, 30U,
+                       HORIZONTAL_ALIGNMENT_CENTRE, VERTICAL_ALIGNMENT_CENTRE, 0U, 0x0000U, 100U, LAYER1);
     }
 }
 

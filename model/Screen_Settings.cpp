@@ -35,7 +35,8 @@ void Screen_Settings_Create(void)
     outimageEx(0, 0, image_pC4zM, 100U, ALPHA_OVERWRITE, LAYER1);
     _Button(195, 35, image_LVQ8g, image_ZE6yS, btn_click_back_settings_btn, btn_release_back_settings_btn,
             btn_press_back_settings_btn);
-    _Button(25, 200, image_HMkp_, image_HMkp_, btn_click_recal_btn, btn_release_recal_btn, btn_press_recal_btn);
+    _Button(25, 200, image_HMkp_, image_HMkp_, btn_click_recal_btn, btn_release_recal_btn,
+            btn_press_recal_btn);
     _Label(25, 265, "Beep");
     _Label(25, 190, "Recalibrate Touchscreen");
 }

@@ -8,7 +8,6 @@
 #include "app_lock.h"
 #include "buzzer.h"
 #include "events.h"
-#include "lcd.h"
 #include "mmi.h"
 #include <cmath>
 #include <cstring>
@@ -37,7 +36,7 @@ uint16_T _AnalogueCount(real32_T scaled)
 void _OpenScreen(U32 screenId)
 {
     MMIScreenGoto(screenId);
-    if (touch_is_calibrated() == 0) MMIScreenGoto(0U);
+    if (App_TouchIsCalibrated() == 0) MMIScreenGoto(0U);
 }
 
 bool _FallingEdge(int flag, ZCSigState* pMemory)
@@ -94,7 +93,8 @@ void Timer_7Je7r(void)
 
         const real_T dialPosition = static_cast<real_T>(edit.Voltage2positionGain) * effAnalogue;
         b.Product1 = static_cast<real32_T>(dialPosition * static_cast<real_T>(edit.DialPositionScaleFactor));
-        const real32_T effDial = edit.FinalDialPosition_OvrSts != 0U ? edit.FinalDialPosition_OvrVal : b.Product1;
+        const real32_T effDial =
+            edit.FinalDialPosition_OvrSts != 0U ? edit.FinalDialPosition_OvrVal : b.Product1;
         b.FinalDialPosition = effDial > 100.0F ? 100.0F : (effDial < 0.0F ? 0.0F : effDial);
 
         const uint16_T d = rt_real_to_uint16(static_cast<real_T>(b.FinalDialPosition * 100.0F));

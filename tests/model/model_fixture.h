@@ -1,0 +1,60 @@
+/* A fresh application over the test platform for each test: clock at 1000 ms, the touch
+ * variant, a screen manager, the stand-in board, and the application's records, screens
+ * and channels initialised as at start-up (without the timers). */
+#ifndef MODEL_TEST_FIXTURE_H
+#define MODEL_TEST_FIXTURE_H
+
+#include <gtest/gtest.h>
+#include <cstring>
+#include "CAN_463__0004.h"
+#include "CAN_464__0004.h"
+#include "buzzer.h"
+#include "can_driver.h"
+#include "KorvexOneCustomerDemo.h"
+#include "gfx_types.h"
+#include "lcd_graphics.h"
+#include "mmi.h"
+#include "model_fakes.h"
+#include "testplatform.h"
+
+class ModelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { start(true); }
+    void TearDown() override { MMIDeInit(); }
+
+    void start(bool calibrated, U32 product = 256)
+    {
+        tp_reset();
+        tp_set_time_ms(1000);
+        tp_set_product(product);
+        tp_set_touch_calibrated(calibrated ? 1 : 0);
+        ASSERT_TRUE(GfxSetScreenSize(product == 0 ? 320 : 800, product == 0 ? 240 : 480));
+        fake_board_reset();
+        fake_texts_clear();
+        MMIInit(100, 100, 10);
+        touch_cal_screen_added = 0;
+        started_463__0004 = 0;
+        started_464__0004 = 0;
+        btn_status_settings_home_btn = 0;
+        btn_status_back_settings_btn = 0;
+        btn_status_recal_btn = 0;
+        RAMVariables.volume = 1U;
+        initRAMEditVariables(&RAMEditVariables);
+        KorvexOneCustomerDemo_initialize();
+        tp_can_clear_sent();
+    }
+
+    /* One main-loop pass of the screens. */
+    static void pass() { MMIProcess(); }
+
+    static std::vector<CAN_MSG_T> sent(U32 id)
+    {
+        std::vector<CAN_MSG_T> out;
+        for (const TpCanFrame& f : tp_can_sent())
+            if (f.port == CAN_PORT1 && f.msg.id == id) out.push_back(f.msg);
+        return out;
+    }
+};
+
+#endif /* MODEL_TEST_FIXTURE_H */
