@@ -1,0 +1,316 @@
+/* The touch driver through tslib for real: the touch device is a pseudo-terminal read
+ * by tslib's touchkit module (5-byte packets: sync and pen bit, then x and y in two
+ * 7-bit halves), which the test writes on the master side. The module discards what
+ * is queued at the first read of each opened device, so the non-blocking tests read
+ * once before they touch, and the blocking sampler gets its touch repeated until it
+ * has taken one. */
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "fake_platform.h"
+#include "lcd.h"
+#include "temp_dir.h"
+
+namespace
+{
+using namespace std::chrono_literals;
+
+class Touch : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fake_platform_reset();
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        device = ptsname(master);
+        TempDir::write(dir.file("ts.conf"), "module_raw touchkit\n");
+        setenv("TSLIB_TSDEVICE", device.c_str(), 1);
+        setenv("TSLIB_CONFFILE", dir.file("ts.conf").c_str(), 1);
+        unsetenv("TSLIB_CALIBFILE");
+    }
+    void TearDown() override
+    {
+        touch_deinit();
+        close(master);
+    }
+
+    static void append(std::string& out, S32 x, S32 y, bool pressed)
+    {
+        out += static_cast<char>(pressed ? 0x81 : 0x80);
+        out += static_cast<char>((x >> 7) & 0x7F);
+        out += static_cast<char>(x & 0x7F);
+        out += static_cast<char>((y >> 7) & 0x7F);
+        out += static_cast<char>(y & 0x7F);
+    }
+    void sample(S32 x, S32 y, bool pressed)
+    {
+        std::string packet;
+        append(packet, x, y, pressed);
+        ASSERT_EQ(write(master, packet.data(), packet.size()), 5);
+    }
+    /* Touch-down samples at the given raw positions, then the release, in one write. */
+    static std::string touch_of(const std::vector<std::pair<S32, S32>>& points)
+    {
+        std::string out;
+        for (const auto& [x, y] : points)
+            append(out, x, y, true);
+        append(out, 0, 0, false);
+        return out;
+    }
+    /* First read of a freshly opened device: nothing is waiting, so nothing is lost. */
+    void prime()
+    {
+        TOUCHSTATE_T ignored;
+        touch_get_state(&ignored);
+    }
+    /* Runs the sampler while the same touch is repeated every 300 ms. */
+    BOOL sample_while_touching(TOUCHCALIBRATION_T* pCal, S32 sx, S32 sy, const std::string& touch)
+    {
+        std::atomic<bool> done{false};
+        std::thread toucher(
+            [&]
+            {
+                while (!done.load())
+                {
+                    std::this_thread::sleep_for(300ms);
+                    if (write(master, touch.data(), touch.size()) != static_cast<ssize_t>(touch.size()))
+                        break;
+                }
+            });
+        const BOOL got = touch_calibration_sample(pCal, sx, sy);
+        done.store(true);
+        toucher.join();
+        return got;
+    }
+    /* The pty hands written bytes to the slave asynchronously. */
+    void settle() { std::this_thread::sleep_for(100ms); }
+
+    TempDir dir;
+    int master = -1;
+    std::string device;
+};
+
+TEST_F(Touch, StateIsNoneUntilTheFirstSample)
+{
+    touch_init();
+    TOUCHSTATE_T state = {7, 7, TOUCH_UNKNOWN};
+    touch_get_state(&state);
+    EXPECT_EQ(state.state, TOUCH_NONE);
+    EXPECT_EQ(state.x, 0);
+    EXPECT_EQ(state.y, 0);
+}
+
+/* All pending samples are read and the newest is kept; a release keeps the last
+ * pressed position. */
+TEST_F(Touch, StateFollowsTheNewestPendingSample)
+{
+    touch_init();
+    prime();
+    sample(10, 11, true);
+    sample(20, 21, true);
+    sample(300, 301, true);
+    settle();
+    TOUCHSTATE_T state;
+    touch_get_state(&state);
+    EXPECT_EQ(state.state, TOUCH_PRESSED);
+    EXPECT_EQ(state.x, 300);
+    EXPECT_EQ(state.y, 301);
+
+    sample(5000, 5000, false);
+    settle();
+    touch_get_state(&state);
+    EXPECT_EQ(state.state, TOUCH_RELEASED);
+    EXPECT_EQ(state.x, 300);
+    EXPECT_EQ(state.y, 301);
+
+    touch_get_state(&state);
+    EXPECT_EQ(state.state, TOUCH_RELEASED) << "no new sample changes nothing";
+}
+
+TEST_F(Touch, CalibratedOnlyWithAReadableCalibrationFile)
+{
+    touch_init();
+    EXPECT_EQ(touch_is_calibrated(), 0) << "TSLIB_CALIBFILE unset";
+    touch_deinit();
+    setenv("TSLIB_CALIBFILE", dir.file("missing").c_str(), 1);
+    touch_init();
+    EXPECT_EQ(touch_is_calibrated(), 0);
+    touch_deinit();
+    TempDir::write(dir.file("pointercal"), "1 0 0 0 1 0 1 800 480");
+    setenv("TSLIB_CALIBFILE", dir.file("pointercal").c_str(), 1);
+    touch_init();
+    EXPECT_EQ(touch_is_calibrated(), 1);
+}
+
+/* Without touch hardware there is nothing to calibrate: the calibration screen must
+ * not be asked for. */
+TEST_F(Touch, WithoutTouchHardwareTheScreenCountsAsCalibrated)
+{
+    fake_platform_set_touch(0, 320, 240);
+    EXPECT_EQ(touch_is_calibrated(), 1) << "keypad variant";
+
+    fake_platform_set_touch(1, 800, 480);
+    setenv("TSLIB_TSDEVICE", dir.file("no-such-device").c_str(), 1);
+    testing::internal::CaptureStderr();
+    touch_init();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("ts_open"), std::string::npos);
+    EXPECT_EQ(touch_is_calibrated(), 1) << "touch variant whose device is missing";
+    TOUCHSTATE_T state;
+    touch_get_state(&state);
+    EXPECT_EQ(state.state, TOUCH_NONE);
+    TOUCHCALIBRATION_T cal = {};
+    EXPECT_EQ(touch_calibration_sample(&cal, 50, 50), 0) << "no device, no point";
+}
+
+TEST_F(Touch, CalibrationSampleIsTheMedianOfOneTouchWithTheWatchdogOff)
+{
+    fake_watchdog_set_enabled(1);
+    touch_init();
+    touch_start_calibration();
+    TOUCHCALIBRATION_T cal = {};
+    testing::internal::CaptureStdout();
+    const BOOL got = sample_while_touching(
+        &cal, 50, 60, touch_of({{100, 1100}, {400, 1400}, {200, 1200}, {900, 1900}, {300, 1300}}));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Took 5 samples...\n");
+    ASSERT_EQ(got, 1);
+    EXPECT_EQ(cal.x[0], 300);
+    EXPECT_EQ(cal.y[0], 1300);
+    EXPECT_EQ(cal.xs[0], 50);
+    EXPECT_EQ(cal.ys[0], 60);
+    EXPECT_EQ(fake_watchdog_enable_calls(), (std::vector<BOOL>{0, 1}));
+}
+
+TEST_F(Touch, StateIsNotReadDuringCalibration)
+{
+    touch_init();
+    prime();
+    sample(40, 41, true);
+    settle();
+    TOUCHSTATE_T state;
+    touch_get_state(&state);
+    ASSERT_EQ(state.state, TOUCH_PRESSED);
+    touch_start_calibration();
+    sample(900, 901, true);
+    settle();
+    touch_get_state(&state);
+    EXPECT_EQ(state.x, 40);
+    EXPECT_EQ(state.state, TOUCH_PRESSED);
+}
+
+/* A calibration nobody finishes must not hold the program when it is told to end. */
+TEST_F(Touch, WaitForATouchEndsWhenTheExitIsSignalled)
+{
+    touch_init();
+    touch_start_calibration();
+    std::thread terminator(
+        []
+        {
+            std::this_thread::sleep_for(300ms);
+            fake_platform_signal_exit();
+        });
+    TOUCHCALIBRATION_T cal = {};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(touch_calibration_sample(&cal, 50, 50), 0);
+    terminator.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+}
+
+TEST_F(Touch, TouchWithoutPressedSampleGivesNoPoint)
+{
+    touch_init();
+    touch_start_calibration();
+    std::string release;
+    append(release, 10, 10, false);
+    TOUCHCALIBRATION_T cal = {};
+    EXPECT_EQ(sample_while_touching(&cal, 50, 50, release), 0);
+}
+
+std::vector<long> numbers(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<long> out;
+    long v;
+    while (in >> v)
+        out.push_back(v);
+    return out;
+}
+
+TOUCHCALIBRATION_T identity(void)
+{
+    const S32 points[5][2] = {{50, 50}, {760, 50}, {760, 440}, {50, 440}, {400, 240}};
+    TOUCHCALIBRATION_T cal = {};
+    for (int j = 0; j < 5; ++j)
+    {
+        cal.x[j] = cal.xs[j] = points[j][0];
+        cal.y[j] = cal.ys[j] = points[j][1];
+    }
+    return cal;
+}
+
+TEST_F(Touch, CalibrateWritesTheFileThatMakesTheScreenCalibrated)
+{
+    const std::string path = dir.file("pointercal");
+    setenv("TSLIB_CALIBFILE", path.c_str(), 1);
+    touch_init();
+    ASSERT_EQ(touch_is_calibrated(), 0);
+    touch_start_calibration();
+    TOUCHCALIBRATION_T cal = identity();
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(touch_calibrate(&cal), 1);
+    testing::internal::GetCapturedStdout();
+    const std::string text = TempDir::read(path);
+    EXPECT_EQ(text.find('\n'), std::string::npos) << "no line end";
+    const std::vector<long> v = numbers(text);
+    ASSERT_EQ(v.size(), 9u) << text;
+    EXPECT_EQ(v[0], cal.a[1]);
+    EXPECT_EQ(v[1], cal.a[2]);
+    EXPECT_EQ(v[2], cal.a[0]);
+    EXPECT_EQ(v[3], cal.a[4]);
+    EXPECT_EQ(v[4], cal.a[5]);
+    EXPECT_EQ(v[5], cal.a[3]);
+    EXPECT_EQ(v[6], 65536);
+    EXPECT_EQ(v[7], 800);
+    EXPECT_EQ(v[8], 480);
+    touch_end_calibration();
+    EXPECT_EQ(touch_is_calibrated(), 1);
+}
+
+TEST_F(Touch, CalibrateWithoutAFileNameOrFolderFails)
+{
+    TOUCHCALIBRATION_T cal = identity();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(touch_calibrate(&cal), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Could not calibrate, no calibration file\n"), std::string::npos) << out;
+
+    setenv("TSLIB_CALIBFILE", dir.file("missing/pointercal").c_str(), 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(touch_calibrate(&cal), 0);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Could not calibrate, no calibration file\n"), std::string::npos) << out;
+}
+
+TEST_F(Touch, FailedFitWritesNoFileAndKeepsTheOldOne)
+{
+    const std::string path = dir.file("pointercal");
+    TempDir::write(path, "old");
+    setenv("TSLIB_CALIBFILE", path.c_str(), 1);
+    TOUCHCALIBRATION_T cal = {};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(touch_calibrate(&cal), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(TempDir::read(path), "old");
+}
+} // namespace
