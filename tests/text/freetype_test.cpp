@@ -1,0 +1,299 @@
+// The renderer over real FreeType and the compiled-in fonts: the mended failure paths
+// (a row FreeType cannot open, glyphs too big for the small-bitmap cache), long texts
+// through the cache budget, and scenes compared with reviewed goldens. The goldens were
+// made with FreeType 2.12.1 as Debian builds it and the font files of data/fonts.md;
+// with another version or other files the comparisons are skipped (the rest still runs).
+#include "freetype_api.h"
+#include "text_output.h"
+
+#include "dirtyrect.h"
+#include "gfx_fixture.h"
+#include "lcd_graphics.h"
+#include "png_writer.h"
+#include "testplatform.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#ifndef HMI_FONTS_AS_RECORDED
+#define HMI_FONTS_AS_RECORDED 0
+#endif
+
+namespace
+{
+// The version the goldens were made with.
+constexpr int kGoldenMajor = 2, kGoldenMinor = 12, kGoldenPatch = 1;
+
+// The six fonts and a seventh row FreeType cannot open.
+const U8 GARBAGE[64] = {1, 2, 3, 4};
+const U32 GARBAGE_SIZE = sizeof(GARBAGE);
+FTF_FONT_DATA_T m_table[7];
+constexpr U32 kBrokenRow = 6;
+
+void StartOnce()
+{
+    static bool started = false;
+    if (started) return;
+    started = true;
+    // Goldens must not depend on the environment's FreeType properties (hinting engine,
+    // stem darkening ...), which FT_Init_FreeType reads.
+#ifdef _WIN32
+    _putenv("FREETYPE_PROPERTIES=");
+#else
+    unsetenv("FREETYPE_PROPERTIES");
+#endif
+    for (U32 i = 0; i < 6; ++i)
+        m_table[i] = gpaFreetypeFontData[i];
+    m_table[kBrokenRow] = {GARBAGE, &GARBAGE_SIZE, FTF_RENDER_TYPE_ALPHABLEND};
+    ASSERT_EQ(FTFInit(m_table, 7), 0);
+}
+
+FTF_TEXTBOX_T Box(S32 l, S32 t, S32 r, S32 b, U32 font, U32 height, U16 colour = 0xFFFE,
+                  LAYER_T layer = LAYER1)
+{
+    FTF_TEXTBOX_T box;
+    box.Rect = {l, t, r, b};
+    box.FontIndex = font;
+    box.FontHeight = height;
+    box.Layer = layer;
+    box.TextColour = colour;
+    box.TextHorizontalAlignment = HORIZONTAL_ALIGNMENT_LEFT;
+    box.TextVerticalAlignment = VERTICAL_ALIGNMENT_TOP;
+    box.CharSpacingAdjust = 0;
+    return box;
+}
+
+bool BackChanged(U16 background)
+{
+    for (S32 i = 0; i < 2 * W() * H(); ++i)
+        if (back()[i] != background) return true;
+    return false;
+}
+
+class RealFreeType : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        StartOnce();
+        gfx_reset(kProduct800);
+    }
+};
+
+std::string VersionText()
+{
+    FT_Library lib = nullptr;
+    FT_Init_FreeType(&lib);
+    FT_Int major = 0, minor = 0, patch = 0;
+    FT_Library_Version(lib, &major, &minor, &patch);
+    FT_Done_FreeType(lib);
+    char text[32];
+    std::snprintf(text, sizeof(text), "%d.%d.%d", major, minor, patch);
+    return text;
+}
+
+U64 Fnv1a(const U16* p, size_t n)
+{
+    U64 h = 1469598103934665603ull;
+    for (size_t i = 0; i < n; ++i)
+    {
+        h = (h ^ (p[i] & 0xFF)) * 1099511628211ull;
+        h = (h ^ (p[i] >> 8)) * 1099511628211ull;
+    }
+    return h;
+}
+
+std::map<std::string, std::string> Goldens()
+{
+    std::map<std::string, std::string> m;
+    std::ifstream f(HMI_TEXT_SCENES_DIR "/goldens.txt");
+    std::string name, hash;
+    while (f >> name >> hash)
+        m[name] = hash;
+    return m;
+}
+
+// Composes the layers, writes the PNG when asked, and compares with the golden.
+void FinishScene(const std::string& name)
+{
+    U16* buf = tp_display_buffer(tp_current_buffer());
+    DirtyRectEnable(FALSE);
+    merge_layers();
+    DirtyRectEnable(TRUE);
+    char hash[24];
+    std::snprintf(hash, sizeof(hash), "%016llx", (unsigned long long)Fnv1a(buf, (size_t)(W() * H())));
+    const char* dir = std::getenv("HMI_WRITE_TEXT_SCENES");
+    if (dir != nullptr && *dir != '\0')
+    {
+        const std::string path = std::string(dir) + "/" + name + ".png";
+        ASSERT_TRUE(write_png_rgb565(path.c_str(), buf, W(), H()));
+        std::printf("scene %s %s\n", name.c_str(), hash);
+    }
+    const std::string version = VersionText();
+    if (version != "2.12.1" || !HMI_FONTS_AS_RECORDED)
+    {
+        GTEST_SKIP() << "goldens were made with FreeType " << kGoldenMajor << "." << kGoldenMinor << "."
+                     << kGoldenPatch << " and the fonts of data/fonts.md; this is FreeType " << version
+                     << (HMI_FONTS_AS_RECORDED ? "" : " with other font files") << ": scene not compared";
+    }
+    // FreeType's rasterizer takes other arithmetic paths on 32-bit ARM; where that moves a
+    // pixel the scene has a golden of its own for the architecture.
+#if defined(__arm__)
+    const std::string arch = "@armhf";
+#else
+    const std::string arch = "";
+#endif
+    const auto goldens = Goldens();
+    auto it = goldens.find(name + arch);
+    if (it == goldens.end()) it = goldens.find(name);
+    ASSERT_NE(it, goldens.end()) << "no golden for scene " << name;
+    EXPECT_EQ(it->second, hash) << "scene " << name
+                                << " differs from its golden; look at it (HMI_WRITE_TEXT_SCENES=dir) and"
+                                   " regenerate goldens.txt only if the change is intended";
+}
+} // namespace
+
+TEST_F(RealFreeType, RowFreeTypeCannotOpenDrawsAndReportsNothing)
+{
+    FTF_TEXTBOX_T box = Box(10, 10, 700, 200, kBrokenRow, 20);
+    EXPECT_EQ(FTFBlitTextBoxExEle(1, &box, "Hello", 100), 0u);
+    EXPECT_FALSE(BackChanged(0));
+    EXPECT_EQ(DirtyRectGetFirst(), nullptr);
+    box.FontIndex = 7; // beyond the table
+    EXPECT_EQ(FTFBlitTextBoxExEle(1, &box, "Hello", 100), 0u);
+}
+
+TEST_F(RealFreeType, GlyphTooBigForTheCacheIsLeftOut)
+{
+    // At 100 pixels every glyph fits the cache's 8-bit fields; at 400 'W' is wider than
+    // 255 pixels and its advance beyond 127: it is left out, not drawn as nothing and
+    // counted.
+    FTF_TEXTBOX_T box = Box(0, 0, 799, 959, FONT_INDEX_TTARIAL, 100);
+    EXPECT_EQ(FTFBlitTextBoxExEle(1, &box, "W", 100), 1u);
+    EXPECT_TRUE(BackChanged(0));
+    SetUp();
+    box.FontHeight = 400;
+    EXPECT_EQ(FTFBlitTextBoxExEle(1, &box, "W", 100), 0u);
+    EXPECT_FALSE(BackChanged(0));
+}
+
+TEST_F(RealFreeType, MissingCharacterIsDrawnAsTheMissingGlyph)
+{
+    // The number font holds no letters: 'A' becomes glyph 0, which is still drawn.
+    FTF_TEXTBOX_T box = Box(10, 10, 700, 200, FONT_INDEX_TTCOURIERBDNUM, 24);
+    EXPECT_EQ(FTFBlitTextBoxExEle(1, &box, "A", 100), 1u);
+    EXPECT_TRUE(BackChanged(0));
+}
+
+TEST_F(RealFreeType, EveryScriptOfRowZeroIsOneGlyphPerCodePoint)
+{
+    struct Case
+    {
+        const char* text;
+        U32 codePoints;
+    };
+    const Case cases[] = {{"Grüße", 5}, {"Ελλάδα", 6}, {"Привет", 6}, {"שלום", 4}, {"مرحبا", 5}};
+    for (const Case& c : cases)
+    {
+        FTF_TEXTBOX_T box = Box(10, 10, 700, 200, FONT_INDEX_TTARIAL, 20);
+        EXPECT_EQ(FTFBlitTextBoxExEle(1, &box, c.text, 100), c.codePoints) << c.text;
+    }
+}
+
+TEST_F(RealFreeType, LongTextsAtManySizesRunThroughTheCacheBudget)
+{
+    // 254 glyphs of many shapes at sizes from 8 to 106 pixels (every row's ASCII glyphs fit
+    // the small-bitmap cache up to about 110): far more bitmaps than the 1 MiB budget
+    // holds, so the cache evicts between and within calls.
+    std::string text;
+    for (int i = 0; i < 254; ++i)
+        text += (char)('!' + (i * 7) % 90);
+    for (U32 size = 8; size <= 106; size += 7)
+    {
+        for (U32 font = 0; font < 6; ++font)
+        {
+            FTF_TEXTBOX_T box = Box(0, 0, 799, 959, font, size);
+            EXPECT_EQ(FTFBlitTextBoxExEle(ELEMENTID_INVALID, &box, text.c_str(), 100), 254u)
+                << "font " << font << " size " << size;
+        }
+    }
+}
+
+TEST_F(RealFreeType, SceneAllRows)
+{
+    vLcdBlankerEx(MAKERGB565(16, 24, 40), ALPHA_COLOR);
+    struct Line
+    {
+        U32 font, size;
+        const char* text;
+    };
+    const Line lines[] = {
+        {FONT_INDEX_TTARIAL, 22, "Row 0: AVATAR Wolf Tokyo, fjord 0123"},
+        {FONT_INDEX_TTARIAL, 18, "Ελληνικά Кириллица עברית العربية"},
+        {FONT_INDEX_TTCOURIER, 20, "Row 1: typewriter 0123 Жж שלום"},
+        {FONT_INDEX_TTCOURIERBDNUM, 32, "-12.5 : 0123456789"},
+        {FONT_INDEX_TTFUTURE, 24, "Row 3: Future Ωμέγα Жёлтый"},
+        {FONT_INDEX_TTCOMIC, 26, "Row 4: informal hand Привет"},
+        {FONT_INDEX_TTMICRO, 24, "ROW 5: AVANT TOWER WAY 0123"},
+    };
+    S32 y = 10;
+    for (const Line& l : lines)
+    {
+        FTF_TEXTBOX_T box = Box(20, y, 779, y + 60, l.font, l.size);
+        FTFBlitTextBoxExEle(ELEMENTID_INVALID, &box, l.text, 100);
+        y += (S32)l.size + 16;
+    }
+    FinishScene("all_rows");
+}
+
+TEST_F(RealFreeType, SceneAlignmentOpacityAndLayers)
+{
+    vLcdBlankerEx(MAKERGB565(200, 200, 190), ALPHA_COLOR);
+    for (S32 i = 0; i < 4; ++i)
+        blockfillEx(0, 240 + i * 60, 799, 299 + i * 60, MAKERGB565(60 * i, 40, 160 - 30 * i), 100, LAYER1);
+    // Framed boxes with the three horizontal and three vertical alignments.
+    const FTF_HORIZONTAL_ALIGNMENT_T hs[3] = {HORIZONTAL_ALIGNMENT_LEFT, HORIZONTAL_ALIGNMENT_CENTRE,
+                                              HORIZONTAL_ALIGNMENT_RIGHT};
+    const FTF_VERTICAL_ALIGNMENT_T vs[3] = {VERTICAL_ALIGNMENT_TOP, VERTICAL_ALIGNMENT_CENTRE,
+                                            VERTICAL_ALIGNMENT_BOTTOM};
+    for (int i = 0; i < 3; ++i)
+    {
+        const S32 l = 20 + i * 260;
+        rectangleEx(l - 1, 19, l + 240, 100, NORMAL, SOLID, BLACK, 100, LAYER1);
+        FTF_TEXTBOX_T box = Box(l, 20, l + 239, 99, FONT_INDEX_TTARIAL, 20, NAVY);
+        box.TextHorizontalAlignment = hs[i];
+        box.TextVerticalAlignment = vs[i];
+        FTFBlitTextBoxExEle(ELEMENTID_INVALID, &box, "Align gjpq", 100);
+    }
+    // A centred line wider than its box, clipped at both edges.
+    rectangleEx(299, 119, 500, 170, NORMAL, SOLID, RED, 100, LAYER1);
+    FTF_TEXTBOX_T wide = Box(300, 120, 499, 169, FONT_INDEX_TTARIAL, 28, MAROON);
+    wide.TextHorizontalAlignment = HORIZONTAL_ALIGNMENT_CENTRE;
+    FTFBlitTextBoxExEle(ELEMENTID_INVALID, &wide, "clipped at both box edges", 100);
+    // Front-layer text over the coloured bands at four opacities, and spacing.
+    const U32 opacities[4] = {25, 50, 75, 100};
+    for (int i = 0; i < 4; ++i)
+    {
+        FTF_TEXTBOX_T box =
+            Box(20, 250 + i * 60, 779, 299 + i * 60, FONT_INDEX_TTFUTURE, 30, WHITE_TEXT, LAYER2);
+        box.CharSpacingAdjust = i;
+        char text[64];
+        std::snprintf(text, sizeof(text), "opacity %u%%, spacing %d", opacities[i], i);
+        FTFBlitTextBoxExEle(ELEMENTID_INVALID, &box, text, opacities[i]);
+    }
+    // Text through the API at a point, top-aligned at row 200, and a number.
+    outtextxyEx(400, 200, "outtextxyEx centred at (400, 200)", FONT_INDEX_TTCOURIER, 16,
+                HORIZONTAL_ALIGNMENT_CENTRE, VERTICAL_ALIGNMENT_TOP, 0, BLACK, 100, LAYER1);
+    NumSetFont(FONT_INDEX_TTCOURIERBDNUM, 22, HORIZONTAL_ALIGNMENT_RIGHT, 3);
+    outnumxyftEx(780, 200, "-123.45", BLUE, 100, LAYER1);
+    FinishScene("alignment_opacity_layers");
+}
