@@ -1,0 +1,162 @@
+/* The simulator's CAN driver under the terminal's names: frames are received from the
+ * PC CAN adapter; every transmitted frame is copied to the gateway, which also reports
+ * the controller states and statistics. */
+#include "can_driver.h"
+
+#include "can_frame_convert.h"
+#include "canlib_binding.h"
+#include "gw_links.h"
+#include "gw_messages.h"
+#include "pelmar_net.h"
+#include "sim_gateway_link.h"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+namespace
+{
+constexpr U32 kPorts = GW_CAN_PORTS;
+std::atomic<CANLIB_BINDING_T> m_binding[kPorts];
+std::atomic<CANCALLBACKFUNC_T> m_rxCallback[kPorts];
+std::atomic<CANCALLBACKFUNC_T> m_txCallback[kPorts];
+std::atomic<bool> m_receiveAreaMade{false};
+
+// Reported by the gateway on the poll thread, read by the application's threads.
+std::mutex m_lock;
+CAN_STATUS_T m_status[kPorts] = {CAN_STATUS_BUS_OFF, CAN_STATUS_BUS_OFF};
+CAN_STATISTICS_T m_statistics[kPorts] = {};
+
+S32 status_handler(NetConnection* c, const U8* p, U32 length)
+{
+    gw_link_adopt(GW_LINK_CAN, c);
+    CAN_STATUS_T states[kPorts];
+    if (gw_decode_can_status(p, length, states))
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_status[0] = states[0];
+        m_status[1] = states[1];
+    }
+    return 0;
+}
+
+S32 statistics_handler(NetConnection* c, const U8* p, U32 length)
+{
+    gw_link_adopt(GW_LINK_CAN, c);
+    CAN_STATISTICS_T stats[kPorts];
+    if (gw_decode_can_statistics(p, length, stats))
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_statistics[0] = stats[0];
+        m_statistics[1] = stats[1];
+    }
+    return 0;
+}
+
+S32 frame_handler(NetConnection* c, const U8*, U32)
+{
+    // Frames from the gateway have no consumer: the adapter delivers what is received.
+    gw_link_adopt(GW_LINK_CAN, c);
+    return 0;
+}
+} // namespace
+
+void can_gateway_attach(NetConnection* pConn)
+{
+    gw_link_set(GW_LINK_CAN, pConn);
+    net_set_callback(PELMARNET_TYPE_CAN_FRAME, frame_handler);
+    net_set_callback(PELMARNET_TYPE_CAN_STATUS, status_handler);
+    net_set_callback(PELMARNET_TYPE_CAN_STATISTICS, statistics_handler);
+}
+
+S32 can_open(U32 port, U32 binding)
+{
+    m_receiveAreaMade = true;
+    if (port < kPorts) m_binding[port] = binding;
+    return 0;
+}
+
+BOOL can_is_open(U32 port)
+{
+    return port < kPorts && m_binding[port] != CANLIB_BINDING_NONE ? 1 : 0;
+}
+
+S32 can_close(U32)
+{
+    return 0;
+}
+
+void can_set_receive_callback(U32 port, CANCALLBACKFUNC_T callback)
+{
+    if (port < kPorts) m_rxCallback[port] = callback;
+}
+
+void can_set_transmit_callback(U32 port, CANCALLBACKFUNC_T callback)
+{
+    if (port < kPorts) m_txCallback[port] = callback;
+}
+
+S32 can_transmit_message(U32 port, CAN_MSG_T* pMsg)
+{
+    NetConnection* c = gw_link_get(GW_LINK_CAN);
+    if (!c || !pMsg || port >= kPorts) return -1;
+    U8* p = net_alloc_payload(GW_CAN_FRAME_OUT_SIZE);
+    if (p) net_send(c, PELMARNET_TYPE_CAN_FRAME, p, gw_build_can_frame(p, port, pMsg));
+    if (CANCALLBACKFUNC_T cb = m_txCallback[port]) cb(port, pMsg);
+    return 0;
+}
+
+S32 can_receive_message(U32 port, CAN_MSG_T* pMsg)
+{
+    if (!m_receiveAreaMade || port >= kPorts || !pMsg) return -1;
+    const CANLIB_BINDING_T binding = m_binding[port];
+    if (binding == CANLIB_BINDING_NONE) return -1;
+    U32 id = 0, length = 0, flags = 0, time = 0;
+    U8 data[8] = {};
+    if (canlib_read(binding, static_cast<S32>(port), &id, data, &length, &flags, &time) != 0) return -1;
+    can_frame_from_adapter(id, data, length, flags, time, pMsg);
+    if (CANCALLBACKFUNC_T cb = m_rxCallback[port]) cb(port, pMsg);
+    return 0;
+}
+
+CAN_STATUS_T can_status_get(U32 port)
+{
+    if (port >= kPorts) return CAN_STATUS_BUS_OFF;
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_status[port];
+}
+
+BOOL can_statistics_get(U32 port, CAN_STATISTICS_T* pStatistics)
+{
+    if (port >= kPorts || !pStatistics) return 0;
+    std::lock_guard<std::mutex> lock(m_lock);
+    *pStatistics = m_statistics[port];
+    return 1;
+}
+
+S32 can_auto_restart_ms_set(U32 port, U32 ms)
+{
+    net_send_u32_pair(gw_link_get(GW_LINK_CAN), PELMARNET_TYPE_CAN_AUTO_RESTART, port, ms);
+    return 0;
+}
+
+S32 can_restart(U32 port)
+{
+    net_send_u32(gw_link_get(GW_LINK_CAN), PELMARNET_TYPE_CAN_RESTART, port);
+    return 0;
+}
+
+void can_bitrate_set(U32 port, U32 bitRate)
+{
+    net_send_u32_pair(gw_link_get(GW_LINK_CAN), PELMARNET_TYPE_CAN_BITRATE, port, bitRate);
+}
+
+S32 can_bittiming_set(U32, struct can_bittiming* pBitTiming)
+{
+    if (!pBitTiming) return 0;
+    U32 words[8];
+    std::memcpy(words, pBitTiming, sizeof words); // eight U32 in their order
+    U8* p = net_alloc_payload(32);
+    if (p) net_send(gw_link_get(GW_LINK_CAN), PELMARNET_TYPE_CAN_BITTIMING, p, gw_build_bittiming(p, words));
+    return 0;
+}

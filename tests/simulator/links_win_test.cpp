@@ -1,0 +1,408 @@
+// The simulator's links over Winsock and the adapter library, under Wine: a test gateway
+// on 127.0.0.1 (in this program) checks the connect sequence and drives the drivers; the
+// test "CanLib32.dll" beside this program stands in for the CAN adapter.
+#include "can_driver.h"
+#include "canlib_binding.h"
+#include "gw_links.h"
+#include "gw_messages.h"
+#include "ioboard.h"
+#include "pelmar_net.h"
+#include "sim_gateway_link.h"
+#include "uart.h"
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+struct Msg
+{
+    U16 type = 0xFFFF;
+    std::vector<U8> payload;
+};
+
+// One accepted connection of the test gateway.
+class TestGateway
+{
+public:
+    TestGateway()
+    {
+        net_init();
+        m_listen = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        at.sin_port = 0;
+        bind(m_listen, reinterpret_cast<sockaddr*>(&at), sizeof at);
+        listen(m_listen, 4);
+        int len = sizeof at;
+        getsockname(m_listen, reinterpret_cast<sockaddr*>(&at), &len);
+        m_port = ntohs(at.sin_port);
+    }
+    ~TestGateway()
+    {
+        if (m_peer != INVALID_SOCKET) closesocket(m_peer);
+        closesocket(m_listen);
+    }
+    std::string address() const { return "127.0.0.1:" + std::to_string(m_port); }
+    bool accept_peer()
+    {
+        if (!readable(m_listen, 5000)) return false;
+        m_peer = accept(m_listen, nullptr, nullptr);
+        return m_peer != INVALID_SOCKET;
+    }
+    void send_raw(const std::vector<U8>& bytes)
+    {
+        send(m_peer, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0);
+    }
+    static std::vector<U8> message(U16 type, const std::vector<U8>& payload, U16 magic = 0x4767)
+    {
+        std::vector<U8> m(6 + payload.size());
+        gw_write_header(m.data(), type, static_cast<U16>(payload.size()));
+        gw_put_u16(m.data(), magic);
+        for (size_t i = 0; i < payload.size(); ++i)
+            m[6 + i] = payload[i];
+        return m;
+    }
+    void send_msg(U16 type, const std::vector<U8>& payload) { send_raw(message(type, payload)); }
+    // Next whole message from the simulator; type 0xFFFF when none came in time.
+    Msg next(int timeoutMs = 5000)
+    {
+        Msg m;
+        while (m_rx.size() < 6 || m_rx.size() < 6u + gw_get_u16(m_rx.data() + 4))
+        {
+            if (!readable(m_peer, timeoutMs)) return m;
+            char b[1024];
+            const int n = recv(m_peer, b, sizeof b, 0);
+            if (n <= 0) return m;
+            m_rx.insert(m_rx.end(), b, b + n);
+        }
+        const U16 len = gw_get_u16(m_rx.data() + 4);
+        EXPECT_EQ(gw_get_u16(m_rx.data()), 0x4767);
+        m.type = gw_get_u16(m_rx.data() + 2);
+        m.payload.assign(m_rx.begin() + 6, m_rx.begin() + 6 + len);
+        m_rx.erase(m_rx.begin(), m_rx.begin() + 6 + len);
+        return m;
+    }
+    // True when the simulator closed its end.
+    bool peer_closed(int timeoutMs)
+    {
+        if (!readable(m_peer, timeoutMs)) return false;
+        char b[256];
+        return recv(m_peer, b, sizeof b, 0) <= 0;
+    }
+
+private:
+    static bool readable(SOCKET s, int timeoutMs)
+    {
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(s, &set);
+        timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+        return select(0, &set, nullptr, nullptr, &tv) > 0;
+    }
+    SOCKET m_listen = INVALID_SOCKET;
+    SOCKET m_peer = INVALID_SOCKET;
+    U16 m_port = 0;
+    std::vector<U8> m_rx;
+};
+
+std::vector<U8> u32s(std::initializer_list<U32> words)
+{
+    std::vector<U8> v;
+    for (U32 w : words)
+    {
+        U8 b[4];
+        gw_put_u32(b, w);
+        v.insert(v.end(), b, b + 4);
+    }
+    return v;
+}
+
+template <typename F> bool eventually(F condition, int timeoutMs = 5000)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 10)
+    {
+        if (condition()) return true;
+        Sleep(10);
+    }
+    return condition();
+}
+
+std::atomic<int> g_statusCount{0};
+std::atomic<U32> g_lastStatus{99};
+void on_status(U32 code)
+{
+    g_lastStatus = code;
+    ++g_statusCount;
+}
+
+std::vector<U8> g_uartBytes;
+std::atomic<int> g_uartCalls{0};
+void on_uart(U8* bytes, U32 count)
+{
+    g_uartBytes.assign(bytes, bytes + count);
+    ++g_uartCalls;
+}
+
+// Connects a fresh test gateway and checks the connect sequence.
+struct Connected
+{
+    TestGateway gw;
+    void* conn = nullptr;
+    explicit Connected(U32 mask = 0x1FFFFFFF)
+    {
+        sim_gateway_set_status_handler(on_status);
+        conn = sim_gateway_connect(gw.address().c_str(), mask);
+        EXPECT_NE(conn, nullptr);
+        EXPECT_TRUE(gw.accept_peer());
+    }
+    ~Connected() { net_close(conn); }
+};
+
+TEST(LinksGateway, ConnectSequenceSendsTheFourMasks)
+{
+    Connected c(0x1FFFFFFF & ~(1u << 27) & ~(1u << 0));
+    const struct
+    {
+        U16 type;
+        U32 value;
+    } expected[] = {{PELMARNET_TYPE_ANALOG_IN_MASK, 0x3FFE},
+                    {PELMARNET_TYPE_DIGITAL_OUT_MASK, 0xFF},
+                    {PELMARNET_TYPE_DIGITAL_IN_MASK, 0x1F},
+                    {PELMARNET_TYPE_CAN_MASK, 2}};
+    for (const auto& e : expected)
+    {
+        const Msg m = c.gw.next();
+        EXPECT_EQ(m.type, e.type);
+        ASSERT_EQ(m.payload.size(), 4u);
+        EXPECT_EQ(gw_get_u32(m.payload.data()), e.value);
+    }
+    EXPECT_EQ(net_is_connection(c.conn), 1);
+}
+
+TEST(LinksGateway, StatusReachesTheHandlerThroughThePollThread)
+{
+    Connected c;
+    const int before = g_statusCount;
+    c.gw.send_msg(PELMARNET_TYPE_STATUS, u32s({2}));
+    ASSERT_TRUE(eventually([&] { return g_statusCount > before; }));
+    EXPECT_EQ(g_lastStatus, 2u);
+    // Split across two writes, then two in one write.
+    std::vector<U8> m = TestGateway::message(PELMARNET_TYPE_STATUS, u32s({0}));
+    c.gw.send_raw(std::vector<U8>(m.begin(), m.begin() + 7));
+    Sleep(50);
+    c.gw.send_raw(std::vector<U8>(m.begin() + 7, m.end()));
+    ASSERT_TRUE(eventually([&] { return g_statusCount > before + 1; }));
+    EXPECT_EQ(g_lastStatus, 0u);
+    std::vector<U8> two = TestGateway::message(PELMARNET_TYPE_STATUS, u32s({3}));
+    std::vector<U8> second = TestGateway::message(PELMARNET_TYPE_STATUS, u32s({1}));
+    two.insert(two.end(), second.begin(), second.end());
+    c.gw.send_raw(two);
+    ASSERT_TRUE(eventually([&] { return g_statusCount > before + 3; }));
+    EXPECT_EQ(g_lastStatus, 1u);
+    // A short status payload is ignored, and the link stays up.
+    c.gw.send_msg(PELMARNET_TYPE_STATUS, {0, 0});
+    c.gw.send_msg(PELMARNET_TYPE_STATUS, u32s({0}));
+    ASSERT_TRUE(eventually([&] { return g_statusCount > before + 4; }));
+    Sleep(100);
+    EXPECT_EQ(g_statusCount, before + 5) << "the short status was not dispatched";
+    EXPECT_EQ(net_is_connection(c.conn), 1);
+}
+
+TEST(LinksGateway, FramingErrorsCloseTheConnectionAndClearTheLinks)
+{
+    for (U16 magic : {0x4768, 0x4767})
+    {
+        Connected c;
+        for (int i = 0; i < 4; ++i)
+            c.gw.next();
+        EXPECT_EQ(gw_link_get(GW_LINK_CAN), c.conn);
+        // Bad magic, or a type of 100.
+        c.gw.send_raw(TestGateway::message(magic == 0x4768 ? 29 : 100, u32s({0}), magic));
+        EXPECT_TRUE(c.gw.peer_closed(5000));
+        EXPECT_TRUE(eventually([&] { return net_is_connection(c.conn) == 0; }));
+        EXPECT_EQ(gw_link_get(GW_LINK_CAN), nullptr);
+        EXPECT_EQ(gw_link_get(GW_LINK_UART), nullptr);
+        CAN_MSG_T msg{};
+        EXPECT_EQ(can_transmit_message(0, &msg), -1);
+    }
+}
+
+TEST(LinksGateway, FailedConnectLeavesNoLink)
+{
+    net_init();
+    EXPECT_EQ(sim_gateway_connect("", 0x1FFFFFFF), nullptr);
+    // A port on which nothing listens: connect refused.
+    testing::internal::CaptureStdout();
+    void* c = sim_gateway_connect("127.0.0.1:1", 0x1FFFFFFF);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(c, nullptr);
+    EXPECT_EQ(out, "Unable to open connection to 127.0.0.1:1\n");
+    EXPECT_EQ(gw_link_get(GW_LINK_RUNNER), nullptr);
+    CAN_MSG_T msg{};
+    EXPECT_EQ(can_transmit_message(0, &msg), -1);
+}
+
+TEST(LinksCanDriver, TransmitGoesToTheGatewayAndStatusComesBack)
+{
+    EXPECT_EQ(can_status_get(0), CAN_STATUS_BUS_OFF);
+    EXPECT_EQ(can_status_get(1), CAN_STATUS_BUS_OFF);
+    Connected c;
+    for (int i = 0; i < 4; ++i)
+        c.gw.next();
+    CAN_MSG_T msg{};
+    msg.id = 0x64;
+    msg.msg_length = 2;
+    msg.msg_content[0] = 0xE2;
+    msg.msg_content[1] = 0x04;
+    ASSERT_EQ(can_transmit_message(0, &msg), 0);
+    Msg m = c.gw.next();
+    EXPECT_EQ(m.type, PELMARNET_TYPE_CAN_FRAME);
+    ASSERT_EQ(m.payload.size(), 28u);
+    EXPECT_EQ(gw_get_u32(m.payload.data() + 4), 0x64u);
+    EXPECT_EQ(m.payload[11], 0xE2);
+    c.gw.send_msg(PELMARNET_TYPE_CAN_STATUS, u32s({CAN_STATUS_ERROR_ACTIVE, CAN_STATUS_ERROR_PASSIVE}));
+    ASSERT_TRUE(eventually([] { return can_status_get(1) == CAN_STATUS_ERROR_PASSIVE; }));
+    EXPECT_EQ(can_status_get(0), CAN_STATUS_ERROR_ACTIVE);
+    std::vector<U8> stats(112, 0);
+    stats[8] = 42; // port 0 rx_packets
+    c.gw.send_msg(PELMARNET_TYPE_CAN_STATISTICS, stats);
+    CAN_STATISTICS_T st{};
+    ASSERT_TRUE(eventually([&] { return can_statistics_get(0, &st) && st.rx_packets == 42; }));
+    can_bitrate_set(1, 500000);
+    m = c.gw.next();
+    EXPECT_EQ(m.type, PELMARNET_TYPE_CAN_BITRATE);
+    EXPECT_EQ(m.payload, u32s({1, 500000}));
+}
+
+TEST(LinksIoBoard, ReadingsAndConfigurationRequests)
+{
+    ASSERT_EQ(ioboard_open(), 1);
+    float v = -1;
+    ASSERT_EQ(ioboard_get_adc_mux_data(ANALOG_CHANNEL_1, &v), 1);
+    EXPECT_EQ(v, 0.0f);
+    Connected c;
+    for (int i = 0; i < 4; ++i)
+        c.gw.next();
+    std::vector<U8> p = u32s({0x0005});
+    U8 f[8];
+    gw_put_f32(f, 12.5f);
+    gw_put_f32(f + 4, 3.0f);
+    p.insert(p.end(), f, f + 8);
+    c.gw.send_msg(PELMARNET_TYPE_ANALOG_IN_DATA, p);
+    ASSERT_TRUE(eventually([&] { return ioboard_get_adc_mux_data(ANALOG_CHANNEL_1, &v) && v == 12.5f; }));
+    ASSERT_EQ(ioboard_get_adc_mux_data(ANALOG_CHANNEL_3, &v), 1);
+    EXPECT_EQ(v, 3.0f);
+    EXPECT_EQ(ioboard_get_adc_mux_data(static_cast<ANALOG_CHANNEL_T>(15), &v), 0);
+    // No I/O link before the first request: a setting is only cached.
+    ioboard_set_relay_out_pwm_frequency(0);
+    c.gw.send_msg(PELMARNET_TYPE_DIGITAL_OUT_CONFIG_REQUEST, u32s({0x03}));
+    const U16 types[] = {17, 16, 18, 16, 18};
+    std::vector<std::vector<U8>> payloads;
+    for (U16 t : types)
+    {
+        const Msg m = c.gw.next();
+        EXPECT_EQ(m.type, t);
+        payloads.push_back(m.payload);
+    }
+    EXPECT_EQ(payloads[0], u32s({3}));
+    EXPECT_EQ(payloads[1], u32s({1, 0}));
+    EXPECT_EQ(payloads[4], u32s({2, 0}));
+    ioboard_set_relay_out_config(DIG_OUT_CHANNEL_2, 0); // unchanged: nothing sent
+    ioboard_set_relay_out_config(DIG_OUT_CHANNEL_2, 1);
+    const Msg m = c.gw.next();
+    EXPECT_EQ(m.type, PELMARNET_TYPE_DIGITAL_OUT_CONFIG);
+    EXPECT_EQ(m.payload, u32s({2, 1}));
+}
+
+TEST(LinksUart, DataBothWays)
+{
+    Connected c;
+    for (int i = 0; i < 4; ++i)
+        c.gw.next();
+    ASSERT_EQ(uart_open(1, 7, 8, 1, 0, on_uart), 1);
+    Msg m = c.gw.next();
+    EXPECT_EQ(m.type, PELMARNET_TYPE_UART_OPEN);
+    EXPECT_EQ(m.payload, u32s({1, 7, 8, 1, 0}));
+    const U8 out[3] = {'a', 'b', 'c'};
+    ASSERT_EQ(uart_write_buffer(1, out, 3), 1);
+    m = c.gw.next();
+    EXPECT_EQ(m.type, PELMARNET_TYPE_UART_DATA);
+    EXPECT_EQ(m.payload, (std::vector<U8>{1, 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 'c'}));
+    EXPECT_EQ(uart_write_buffer(4, out, 3), 0);
+    // A count longer than the message is cut to the bytes it holds.
+    std::vector<U8> in = u32s({1, 100});
+    in.push_back('x');
+    in.push_back('y');
+    const int before = g_uartCalls;
+    c.gw.send_msg(PELMARNET_TYPE_UART_DATA, in);
+    ASSERT_TRUE(eventually([&] { return g_uartCalls > before; }));
+    EXPECT_EQ(g_uartBytes, (std::vector<U8>{'x', 'y'}));
+    U8 b;
+    U32 n = 9;
+    EXPECT_EQ(uart_read_buffer(1, &b, 1, &n), 0);
+    EXPECT_EQ(n, 0u);
+}
+
+using InjectFn = void (*)(int, int, unsigned, unsigned, const unsigned char*);
+using TakeFn = int (*)(int*, int*, unsigned*, unsigned*, unsigned char*);
+using LogFn = const char* (*)(void);
+
+template <typename T> T test_entry(const char* name)
+{
+    HMODULE m = GetModuleHandleW(L"CanLib32.dll");
+    return m ? reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(m, name))) : nullptr;
+}
+
+TEST(LinksCanAdapter, FramesFromTheAdapterAndWrites)
+{
+    const CANLIB_BINDING_T b = canlib_create();
+    ASSERT_NE(b, CANLIB_BINDING_NONE);
+    ASSERT_TRUE(canlib_get(b)->IsLoaded()) << "CanLib32.dll beside the program";
+    auto inject = test_entry<InjectFn>("links_canlib_inject");
+    auto take = test_entry<TakeFn>("links_canlib_take_written");
+    auto log = test_entry<LogFn>("links_canlib_log");
+    ASSERT_TRUE(inject && take && log);
+    EXPECT_EQ(canlib_open_channel(b, 0), 0);
+    canlib_set_bus_params(b, 0, 250000);
+    canlib_bus_on(b, 0);
+    ASSERT_EQ(can_open(0, b), 0);
+    EXPECT_EQ(can_close(0), 0);
+    EXPECT_EQ(can_is_open(0), 1) << "the port stays open";
+    const std::string calls = log();
+    EXPECT_EQ(calls.find("canInitializeLibrary\ncanInitializeLibrary\ncanOpenChannel 0 0x70\n"
+                         "canSetBusParams 0 250000 0 0 0 0 0\ncanBusOn 0\n"),
+              0u)
+        << calls;
+    CAN_MSG_T msg{};
+    EXPECT_EQ(can_receive_message(0, &msg), -1) << "no frame waiting";
+    const unsigned char data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    inject(0, 0x18FF0001, 12, 4, data);
+    inject(0, 0x63, 2, 6, data);
+    ASSERT_EQ(can_receive_message(0, &msg), 0);
+    EXPECT_EQ(msg.id, 0x18FF0001u);
+    EXPECT_EQ(msg.extend, 1);
+    EXPECT_EQ(msg.msg_length, 8);
+    EXPECT_EQ(msg.timestampMicrosecs, 1234u);
+    ASSERT_EQ(can_receive_message(0, &msg), 0);
+    EXPECT_EQ(msg.extend, 0) << "flags 6 are not exactly extended";
+    EXPECT_EQ(can_receive_message(1, &msg), -1) << "port 1 has no binding";
+    EXPECT_EQ(canlib_write(b, 0, 0x64, data, 2, 2), 0);
+    int h, id;
+    unsigned len, flags;
+    unsigned char got[8];
+    ASSERT_EQ(take(&h, &id, &len, &flags, got), 1);
+    EXPECT_EQ(id, 0x64);
+    EXPECT_EQ(len, 2u);
+    EXPECT_EQ(flags, 2u);
+}
+} // namespace
