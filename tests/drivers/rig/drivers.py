@@ -185,6 +185,50 @@ def case_can_bitrate(t):
     t.check('open 1 status 0' in log, log)
 
 
+def touch_env():
+    return {'TSLIB_TSDEVICE': rig.TOUCH_DEVICE, 'TSLIB_CONFFILE': '/etc/ts.conf',
+            'TSLIB_CALIBFILE': '/app/data/config/pointercal'}
+
+
+def case_touch_calibration(t):
+    """Five touches on the tablet: each point is the median raw position of its touch;
+    the fit maps the tablet's 0..32767 onto the screen and its file makes the screen
+    calibrated."""
+    g = t.boot(product_id=256)
+    p = probe(g, 'touch-cal', env=touch_env())
+    points = ((50, 50), (760, 50), (760, 440), (50, 440), (400, 240))
+    for i, (x, y) in enumerate(points):
+        p.wait_log('waiting %d' % i, 60)
+        time.sleep(0.5)
+        g.touch(x, y, hold=0.3)
+        p.wait_log('point %d raw' % i, 60)
+    t.equal(p.wait(60), 'exit 0', p.log())
+    for i, (x, y) in enumerate(points):
+        m = re.search(r'point %d raw (\d+) (\d+)' % i, p.log())
+        rx, ry = g.touch_raw(x, y)
+        t.check(abs(int(m.group(1)) - rx) <= 64 and abs(int(m.group(2)) - ry) <= 64,
+                'point %d: raw %s %s, touched at %d %d' % (i, m.group(1), m.group(2), rx, ry))
+    t.check('calibrate 1 calibrated 1' in p.log(), p.log())
+    v = [int(n) for n in g.read_file('/app/data/config/pointercal').split()]
+    t.equal(len(v), 9, 'nine numbers')
+    t.equal(v[6:], [65536, 800, 480], 'a6, width and height')
+    # screen x = raw x * 800 / 32768, screen y = raw y * 480 / 32768
+    t.check(abs(v[0] - 1600) <= 32 and abs(v[4] - 960) <= 32, 'fit %r' % v)
+    t.check(abs(v[1]) <= 32 and abs(v[3]) <= 32, 'no cross terms %r' % v)
+    t.check(abs(v[2]) <= 65536 * 2 and abs(v[5]) <= 65536 * 2, 'offsets within 2 pixels %r' % v)
+
+
+def case_touch_exit(t):
+    """SIGTERM while the calibration waits for a touch ends the wait."""
+    g = t.boot(product_id=256)
+    p = probe(g, 'touch-cal', env=touch_env())
+    p.wait_log('waiting 0', 60)
+    time.sleep(1)
+    p.signal('TERM')
+    t.equal(p.wait(30), 'exit 0', p.log())
+    t.check('no point 0' in p.log(), p.log())
+
+
 # Case names are unique across all rig suites: each names its run folder.
 CASES = {
     'fb_panning': case_fb,
@@ -195,6 +239,8 @@ CASES = {
     'can_rx': case_can_rx,
     'can_tx': case_can_tx,
     'can_bitrate': case_can_bitrate,
+    'touch_calibration': case_touch_calibration,
+    'touch_exit': case_touch_exit,
 }
 
 if __name__ == '__main__':

@@ -2,6 +2,7 @@
  * against the guest's real devices (cirrusfb, i6300esb, gpio-sim, uleds, SJA1000) and
  * prints what it saw, one line per fact, for the rig's driver suite. */
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "gfx_types.h"
 #include "keypad.h"
 #include "lcd.h"
+#include "platform.h"
 #include "platform_os.h"
 #include "watchdog.h"
 
@@ -214,6 +216,38 @@ int can_bitrate(U32 port, U32 rate)
     return 0;
 }
 
+void on_term(int)
+{
+    SetPlatformExitCode(0);
+}
+
+/* touch-cal: the five-point calibration through the real touch device; SIGTERM ends
+ * the wait for a touch. */
+int touch_cal(void)
+{
+    static const S32 POINTS[5][2] = {{50, 50}, {760, 50}, {760, 440}, {50, 440}, {400, 240}};
+    signal(SIGTERM, on_term);
+    touch_init();
+    touch_start_calibration();
+    TOUCHCALIBRATION_T cal = {};
+    for (int i = 0; i < 5; ++i)
+    {
+        say("waiting %d\n", i);
+        if (!touch_calibration_sample(&cal, POINTS[i][0], POINTS[i][1]))
+        {
+            say("no point %d\n", i);
+            if (IsPlatformExitSignaled()) return 0;
+            --i;
+            continue;
+        }
+        say("point %d raw %d %d\n", i, static_cast<int>(cal.x[i]), static_cast<int>(cal.y[i]));
+    }
+    const BOOL ok = touch_calibrate(&cal);
+    touch_end_calibration();
+    say("calibrate %d calibrated %d\n", static_cast<int>(ok), static_cast<int>(touch_is_calibrated()));
+    return 0;
+}
+
 int usage(void)
 {
     fprintf(stderr, "usage: drivers-probe fb FRAMES HOLD_MS | watchdog SECONDS close|stay | keys SECONDS |\n"
@@ -239,6 +273,7 @@ int main(int argc, char** argv)
     if (cmd == "can-tx" && argc == 8)
         return can_tx(static_cast<U32>(arg(2)), static_cast<U32>(std::strtoul(argv[3], nullptr, 16)),
                       static_cast<int>(arg(4)), static_cast<int>(arg(5)), static_cast<int>(arg(6)), argv[7]);
+    if (cmd == "touch-cal") return touch_cal();
     if (cmd == "can-bitrate" && argc == 4)
         return can_bitrate(static_cast<U32>(arg(2)), static_cast<U32>(arg(3)));
     return usage();

@@ -3,5 +3,6 @@
 if(TARGET drivers-probe)
   add_dependencies(rig_probes drivers-probe)
   hmi_add_rig_suite(SCRIPT ${PROJECT_SOURCE_DIR}/tests/drivers/rig/drivers.py
-    CASES fb_panning fb_refused watchdog_armed keypad buzzer can_rx can_tx can_bitrate)
+    CASES fb_panning fb_refused watchdog_armed keypad buzzer can_rx can_tx can_bitrate
+          touch_calibration touch_exit)
 endif()
