@@ -405,4 +405,48 @@ TEST(LinksCanAdapter, FramesFromTheAdapterAndWrites)
     EXPECT_EQ(len, 2u);
     EXPECT_EQ(flags, 2u);
 }
+
+TEST(LinksCanAdapter, OpenWithoutBindingMakesThePortsOwnAndSendsReachTheAdapter)
+{
+    ASSERT_EQ(can_open(1, CANLIB_BINDING_NONE), 0);
+    EXPECT_EQ(can_is_open(1), 1);
+    auto take = test_entry<TakeFn>("links_canlib_take_written");
+    auto log = test_entry<LogFn>("links_canlib_log");
+    ASSERT_TRUE(take && log) << "the open loaded CanLib32.dll beside the program";
+    const std::string calls = log();
+    EXPECT_NE(calls.find("canOpenChannel 1 0x70\ncanSetBusParams 1 250000 0 0 0 0 0\ncanBusOn 1\n"),
+              std::string::npos)
+        << calls;
+    int h, id;
+    unsigned len, flags;
+    unsigned char got[8];
+    while (take(&h, &id, &len, &flags, got))
+    {
+    }
+    // No gateway: -1, and still written to the adapter with the identifier's flags.
+    ASSERT_EQ(gw_link_get(GW_LINK_CAN), nullptr);
+    const struct
+    {
+        U8 extend;
+        U32 id;
+        unsigned flags;
+    } cases[] = {{0, 0x64, 2}, {1, 0x18FF0001, 4}};
+    for (const auto& c : cases)
+    {
+        CAN_MSG_T msg{};
+        msg.id = c.id;
+        msg.extend = c.extend;
+        msg.msg_length = 2;
+        msg.msg_content[0] = 0xE2;
+        msg.msg_content[1] = 0x04;
+        EXPECT_EQ(can_transmit_message(1, &msg), -1);
+        ASSERT_EQ(take(&h, &id, &len, &flags, got), 1);
+        EXPECT_EQ(h, 1);
+        EXPECT_EQ(static_cast<U32>(id), c.id);
+        EXPECT_EQ(len, 2u);
+        EXPECT_EQ(flags, c.flags);
+        EXPECT_EQ(got[0], 0xE2);
+        EXPECT_EQ(got[1], 0x04);
+    }
+}
 } // namespace
