@@ -35,14 +35,23 @@ SOCKET g_udp = INVALID_SOCKET;
 sockaddr_in g_peer{};
 bool g_udpStarted = false;
 
+// The process environment as Windows keeps it (the C library's copy is taken at start).
+std::string env(const char* name)
+{
+    char value[512];
+    const DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
+    return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
+}
+
 void log_call(const char* text)
 {
     std::lock_guard<std::mutex> lock(g_lock);
     g_log += text;
     g_log += '\n';
-    if (const char* path = std::getenv("LINKS_CANLIB_LOG"))
+    const std::string path = env("LINKS_CANLIB_LOG");
+    if (!path.empty())
     {
-        if (FILE* f = std::fopen(path, "a"))
+        if (FILE* f = std::fopen(path.c_str(), "a"))
         {
             std::fprintf(f, "%s\n", text);
             std::fclose(f);
@@ -64,9 +73,9 @@ void start_udp()
 {
     if (g_udpStarted) return;
     g_udpStarted = true;
-    const char* portText = std::getenv("LINKS_CANLIB_PORT");
-    if (!portText) return;
-    const int port = std::atoi(portText);
+    const std::string portText = env("LINKS_CANLIB_PORT");
+    if (portText.empty()) return;
+    const int port = std::atoi(portText.c_str());
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
     g_peer.sin_family = AF_INET;

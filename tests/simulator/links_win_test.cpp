@@ -450,3 +450,74 @@ TEST(LinksCanAdapter, OpenWithoutBindingMakesThePortsOwnAndSendsReachTheAdapter)
     }
 }
 } // namespace
+
+namespace
+{
+// The test library's outside controls, as a system test of the whole program uses them:
+// frames over UDP on 127.0.0.1 and a call log file, both named by environment variables.
+TEST(LinksCanAdapter, TestLibraryOverLoopbackDatagramsAndLogFile)
+{
+    net_init();
+    SOCKET rx = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(rx, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    int len = sizeof at;
+    getsockname(rx, reinterpret_cast<sockaddr*>(&at), &len);
+    const int port = ntohs(at.sin_port);
+    char logPath[MAX_PATH];
+    GetTempPathA(MAX_PATH, logPath);
+    std::string log = std::string(logPath) + "links_canlib_" + std::to_string(GetCurrentProcessId()) + ".log";
+    DeleteFileA(log.c_str());
+    SetEnvironmentVariableA("LINKS_CANLIB_PORT", std::to_string(port).c_str());
+    SetEnvironmentVariableA("LINKS_CANLIB_LOG", log.c_str());
+
+    ASSERT_EQ(can_open(0, CANLIB_BINDING_NONE), 0);
+    CAN_MSG_T msg{};
+    msg.id = 0x300;
+    msg.msg_length = 8;
+    msg.msg_content[0] = 0xFF;
+    can_transmit_message(0, &msg);
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(rx, &set);
+    timeval tv{5, 0};
+    ASSERT_EQ(select(0, &set, nullptr, nullptr, &tv), 1) << "the written frame as a datagram";
+    U8 d[64];
+    ASSERT_EQ(recv(rx, reinterpret_cast<char*>(d), sizeof d, 0), 24);
+    EXPECT_EQ(gw_get_u32(d), 0u); // handle
+    EXPECT_EQ(gw_get_u32(d + 4), 0x300u);
+    EXPECT_EQ(gw_get_u32(d + 8), 8u);
+    EXPECT_EQ(gw_get_u32(d + 12), 2u); // standard identifier
+    EXPECT_EQ(d[16], 0xFF);
+
+    // A frame for the program: a datagram to the next port.
+    U8 f[24] = {};
+    gw_put_u32(f, 0);
+    gw_put_u32(f + 4, 0x200);
+    gw_put_u32(f + 8, 8);
+    gw_put_u32(f + 12, 2);
+    f[16] = 0xFF; // XCP CONNECT
+    sockaddr_in to = at;
+    to.sin_port = htons(static_cast<u_short>(port + 1));
+    sendto(rx, reinterpret_cast<const char*>(f), 24, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    CAN_MSG_T in{};
+    ASSERT_TRUE(eventually([&] { return can_receive_message(0, &in) == 0; }));
+    EXPECT_EQ(in.id, 0x200u);
+    EXPECT_EQ(in.msg_length, 8);
+    EXPECT_EQ(in.msg_content[0], 0xFF);
+    closesocket(rx);
+
+    FILE* lf = std::fopen(log.c_str(), "r");
+    ASSERT_NE(lf, nullptr);
+    char line[128];
+    std::string text;
+    while (std::fgets(line, sizeof line, lf))
+        text += line;
+    std::fclose(lf);
+    DeleteFileA(log.c_str());
+    EXPECT_EQ(text.find("canInitializeLibrary\ncanInitializeLibrary\ncanOpenChannel 0 0x70\n"), 0u) << text;
+    EXPECT_NE(text.find("canWrite 0 0x300 8 2\n"), std::string::npos) << text;
+}
+} // namespace
