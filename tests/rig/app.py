@@ -147,7 +147,12 @@ class Master:
         self.g.can_send(can_id, bytes(data))
         if not answer:
             return None
-        return self.g.can_recv(0x300, timeout=30, since=since)[0][2]
+        # Measurement frames (PID below 0xFC) may come between; the answer is the first
+        # response, error or event packet.
+        def answer_frames():
+            return [f for f in self.g.can_frames()[since:] if f[1] == 0x300 and f[2] and f[2][0] >= 0xFC]
+        self.g.wait_for(lambda: answer_frames(), 30, 'XCP answer to %s' % bytes(data).hex())
+        return answer_frames()[0][2]
 
     def positive(self, data, what):
         r = self.command(data)
@@ -157,7 +162,8 @@ class Master:
 
 def case_xcp(t):
     secret = int(os.environ.get('HMI_XCP_SECRET_CAL', '0'), 0)
-    t.check(secret != 0, 'the calibration secret of this build is given to the test')
+    daq_secret = int(os.environ.get('HMI_XCP_SECRET_DAQ', '0'), 0)
+    t.check(secret != 0 and daq_secret != 0, 'the secrets of this build are given to the test')
     g, app = _start(t)
     _wait_screen(g, _home_shown, 120, 'Home screen')
     m = Master(t, g)
@@ -186,6 +192,23 @@ def case_xcp(t):
     t.equal(back, struct.pack('<fB', 50.0, 1), 'override read back')
     _wait_screen(g, lambda img: _red_on_ray(img, 330, 175, 0, 15, 35) > 8, 60, 'knob needle at 50')
     g.screenshot('knob_50')
+    # One DAQ list on the 10 ms event: the volume byte (203), with time stamps.
+    seed = m.positive([0xF8, 0x00, 0x04], 'GET_SEED DAQ')[2:8]
+    r = m.positive(bytes([0xF7, 0x04]) + _fnv_key(daq_secret, seed, 0x04), 'UNLOCK DAQ')
+    t.equal(r[1] & 0x04, 0, 'DAQ unlocked')
+    for cmd, what in (([0xD6], 'FREE_DAQ'), ([0xD5, 0, 1, 0], 'ALLOC_DAQ'), ([0xD4, 0, 0, 0, 1], 'ALLOC_ODT'),
+                      ([0xD3, 0, 0, 0, 0, 1], 'ALLOC_ODT_ENTRY'), ([0xE2, 0, 0, 0, 0, 0], 'SET_DAQ_PTR'),
+                      ([0xE1, 0xFF, 1, 0] + list((203).to_bytes(4, 'little')), 'WRITE_DAQ'),
+                      ([0xE0, 0x10, 0, 0, 1, 0, 1, 0], 'SET_DAQ_LIST_MODE'),
+                      ([0xDE, 0x02, 0, 0], 'START_STOP_DAQ_LIST select')):
+        m.positive(cmd, what)
+    since = len(g.can_frames())
+    m.positive([0xDD, 0x01], 'START_STOP_SYNCH start')
+    dtos = g.can_recv(0x300, timeout=60, since=since, count=30)
+    dtos = [f for f in dtos if f[2] and f[2][0] == 0x00]
+    t.check(len(dtos) >= 20 and all(len(f[2]) == 6 and f[2][5] == 1 for f in dtos),
+            'measurement frames PID 0, time stamp, volume 1: %r' % [f[2].hex() for f in dtos[:3]])
+    m.positive([0xDD, 0x00], 'START_STOP_SYNCH stop all')
     m.positive([0xFE], 'DISCONNECT')
     _stop(t, app)
 
