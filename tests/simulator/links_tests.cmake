@@ -5,6 +5,7 @@ if(TARGET sim_common)
             ${CMAKE_CURRENT_LIST_DIR}/links_gw_dispatch_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/links_can_convert_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/links_trace_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/links_gw_links_test.cpp
     LIBS sim_common testplatform)
   hmi_add_fuzzer(links_gw_parser_fuzz
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/links_gw_parser_fuzz.cpp
