@@ -1,0 +1,12 @@
+/* The simulator's path forming, shared by its files and EEPROM units; platform-free. */
+#ifndef SIM_PATHS_H
+#define SIM_PATHS_H
+#include "kit_types.h"
+
+constexpr U32 SIM_PATH_SIZE = 260;
+
+/* "%s/%s" of the folder's path and the name, bounded to size, backslashes turned into
+ * slashes and trailing slashes removed (never the first character). */
+BOOL sim_form_path(FOLDERLOC_T location, const char* relPath, char* buffer, U32 size);
+
+#endif /* SIM_PATHS_H */

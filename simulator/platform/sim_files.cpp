@@ -1,0 +1,216 @@
+/* Files and folders of the simulator below "rootfs" in the working folder, under the
+ * terminal's folder table names. Every file is opened as binary so that the files are
+ * byte-for-byte those of the terminal. */
+#include <windows.h>
+#include <direct.h>
+#include <sys/stat.h>
+#include <cstdio>
+#include <cstring>
+#include "files.h"
+#include "sim_paths.h"
+
+namespace
+{
+struct stat_result
+{
+    bool exists;
+    bool folder;
+    long long size;
+};
+
+stat_result stat_path(const char* path)
+{
+    struct _stat64 st;
+    if (_stat64(path, &st) != 0)
+    {
+        return {false, false, -1};
+    }
+    return {true, (st.st_mode & _S_IFDIR) != 0, static_cast<long long>(st.st_size)};
+}
+} // namespace
+
+namespace
+{
+/* The formed path in a buffer of the simulator's 260 characters. */
+struct SimPath
+{
+    char text[SIM_PATH_SIZE];
+    SimPath(FOLDERLOC_T location, const char* relPath)
+    {
+        sim_form_path(location, relPath, text, sizeof text);
+    }
+};
+} // namespace
+
+BOOL FolderGetFullPath(FOLDERLOC_T location, const char* relPath, char* buffer, U32 size)
+{
+    const SimPath path(location, relPath);
+    if (buffer == nullptr || size == 0)
+    {
+        return 0;
+    }
+    std::snprintf(buffer, size, "%s", path.text);
+    return 1;
+}
+
+U64 FolderGetFreeSpace(FOLDERLOC_T location, const char* relPath)
+{
+    const SimPath path(location, relPath);
+    ULARGE_INTEGER freeBytes{};
+    if (!GetDiskFreeSpaceExA(path.text, nullptr, nullptr, &freeBytes))
+    {
+        return 0;
+    }
+    return freeBytes.QuadPart;
+}
+
+BOOL FolderExists(FOLDERLOC_T location, const char* relPath)
+{
+    const SimPath path(location, relPath);
+    const stat_result st = stat_path(path.text);
+    return (st.exists && st.folder) ? 1 : 0;
+}
+
+BOOL FolderCreate(FOLDERLOC_T location, const char* relPath)
+{
+    const SimPath path(location, relPath);
+    return _mkdir(path.text) == 0 ? 1 : 0;
+}
+
+BOOL FolderCreateRecursive(FOLDERLOC_T location, const char* relPath)
+{
+    SimPath path(location, relPath);
+    /* Every prefix that ends before a slash, then the whole path; failures are ignored
+     * (the prefix may exist already). */
+    for (char* p = path.text + 1; *p != '\0'; ++p)
+    {
+        if (*p == '/')
+        {
+            *p = '\0';
+            if (!stat_path(path.text).exists)
+            {
+                _mkdir(path.text);
+            }
+            *p = '/';
+        }
+    }
+    if (!stat_path(path.text).exists)
+    {
+        _mkdir(path.text);
+    }
+    return 1;
+}
+
+BOOL FolderRemove(FOLDERLOC_T location, const char* relPath)
+{
+    const SimPath path(location, relPath);
+    return _rmdir(path.text) == 0 ? 1 : 0;
+}
+
+BOOL FileExists(FOLDERLOC_T location, const char* name)
+{
+    const SimPath path(location, name);
+    const stat_result st = stat_path(path.text);
+    return (st.exists && !st.folder) ? 1 : 0;
+}
+
+S32 FileSize(FOLDERLOC_T location, const char* name)
+{
+    const SimPath path(location, name);
+    const stat_result st = stat_path(path.text);
+    return st.exists ? static_cast<S32>(st.size) : -1;
+}
+
+BOOL FileRename(FOLDERLOC_T oldLocation, const char* oldName, FOLDERLOC_T newLocation,
+                const char* newName)
+{
+    const SimPath from(oldLocation, oldName);
+    const SimPath to(newLocation, newName);
+    return std::rename(from.text, to.text) == 0 ? 1 : 0;
+}
+
+BOOL FileRemove(FOLDERLOC_T location, const char* name)
+{
+    const SimPath path(location, name);
+    return std::remove(path.text) == 0 ? 1 : 0;
+}
+
+FILE_T* FileOpen(FOLDERLOC_T location, const char* name, const char* mode)
+{
+    const SimPath path(location, name);
+    if (mode == nullptr)
+    {
+        return nullptr;
+    }
+    /* At most 10 characters of the mode, then "b". */
+    char binaryMode[12];
+    std::snprintf(binaryMode, sizeof binaryMode, "%.10sb", mode);
+    return std::fopen(path.text, binaryMode);
+}
+
+void FileClose(FILE_T* pFile)
+{
+    if (pFile != nullptr)
+    {
+        std::fclose(pFile);
+    }
+}
+
+U32 FileRead(FILE_T* pFile, void* pBuffer, U32 n)
+{
+    return (pFile != nullptr && pBuffer != nullptr) ? static_cast<U32>(std::fread(pBuffer, 1, n, pFile))
+                                                    : 0;
+}
+
+U32 FileWrite(FILE_T* pFile, const void* pBuffer, U32 n)
+{
+    return (pFile != nullptr && pBuffer != nullptr) ? static_cast<U32>(std::fwrite(pBuffer, 1, n, pFile))
+                                                    : 0;
+}
+
+char* FileGetString(FILE_T* pFile, char* pBuffer, U32 n)
+{
+    if (pFile == nullptr || pBuffer == nullptr || n == 0)
+    {
+        return nullptr;
+    }
+    return std::fgets(pBuffer, static_cast<int>(n), pFile);
+}
+
+void FilePutString(FILE_T* pFile, const char* text)
+{
+    if (pFile != nullptr && text != nullptr)
+    {
+        std::fputs(text, pFile);
+    }
+}
+
+S32 FilePosition(FILE_T* pFile)
+{
+    return pFile != nullptr ? static_cast<S32>(std::ftell(pFile)) : -1;
+}
+
+BOOL FileSeek(FILE_T* pFile, S32 offset, U32 origin)
+{
+    if (pFile == nullptr)
+    {
+        return 0;
+    }
+    const int whence = origin == 1 ? SEEK_CUR : (origin == 2 ? SEEK_END : SEEK_SET);
+    return std::fseek(pFile, offset, whence) == 0 ? 1 : 0;
+}
+
+BOOL FileIsEof(FILE_T* pFile)
+{
+    return (pFile != nullptr && std::feof(pFile)) ? 1 : 0;
+}
+
+BOOL FileFlush(FILE_T* pFile)
+{
+    return (pFile != nullptr && std::fflush(pFile) == 0) ? 1 : 0;
+}
+
+BOOL FileSync(FILE_T* pFile)
+{
+    return FileFlush(pFile);
+}

@@ -1,0 +1,350 @@
+/* The simulation runner's threads and controls. The frame thread runs the application
+ * frame paced by the frame timer; the tick thread runs the software timers every 10 ms at
+ * the highest priority. While paused neither timer fires. */
+#include "simulator_runner.h"
+#include "dirtyrect.h"
+#include "events.h"
+#include "frame_convert.h"
+#include "hotareas.h"
+#include "keypad.h"
+#include "layer_merger.h"
+#include "platform.h"
+#include "platform_info.h"
+#include "platform_os.h"
+#include "files.h"
+#include "sim_display.h"
+#include "sim_gateway_calls.h"
+#include "sim_platform.h"
+#include "simulator_window.h"
+
+namespace
+{
+constexpr DWORD WAIT_SLICE_MS = 100;
+constexpr LONGLONG TICK_DUE_100NS = -100000; /* 10 ms, relative */
+constexpr LONG TICK_PERIOD_MS = 10;
+
+std::atomic<SimulatorRunner*> m_pRunner{nullptr};
+} // namespace
+
+SimulatorRunner::SimulatorRunner(SimulatorWindow* pWindow) : m_pWindow(pWindow)
+{
+    GetPlatformInfo(&m_platformInfo);
+    m_frameTimer = CreateWaitableTimerA(nullptr, FALSE, nullptr);
+    m_tickTimer = CreateWaitableTimerA(nullptr, FALSE, nullptr);
+}
+
+SimulatorRunner::~SimulatorRunner()
+{
+    Stop();
+    SimulatorRunner* pSelf = this;
+    m_pRunner.compare_exchange_strong(pSelf, nullptr);
+    if (m_frameTimer != nullptr)
+    {
+        CloseHandle(m_frameTimer);
+        m_frameTimer = nullptr;
+    }
+    if (m_tickTimer != nullptr)
+    {
+        CloseHandle(m_tickTimer);
+        m_tickTimer = nullptr;
+    }
+}
+
+void SimulatorRunner::Start(HWND window)
+{
+    m_window = window;
+    m_pRunner = this;
+    for (U32 i = 0; i < FOLDERLOC_MAX; ++i)
+    {
+        const FOLDERLOC_T location = static_cast<FOLDERLOC_T>(i);
+        if (!FolderExists(location, ""))
+        {
+            FolderCreateRecursive(location, "");
+        }
+    }
+    sim_gateway_set_status_handler(SimulatorRunner::OnGatewayStatus);
+    (void)net_init();
+    /* The composition draws the toolkit's debug outlines in the simulator. */
+    LayerMergerEnableDebugOverlays(1);
+    PelmarMainInit();
+    m_running = 1;
+}
+
+void SimulatorRunner::StartFrameThread(void)
+{
+    m_frameThread = CreateThread(nullptr, 0, FrameThread, this, 0, nullptr);
+}
+
+U32 SimulatorRunner::SetPaused(U32 paused)
+{
+    const U32 previous = m_paused.exchange(paused);
+    ArmTimers(paused == 0 ? 1 : 0);
+    return previous;
+}
+
+void SimulatorRunner::SetDrawSpeed(U32 index)
+{
+    if (index >= SIM_DRAW_SPEED_COUNT || index == m_speedIndex)
+    {
+        return;
+    }
+    m_speedIndex = index;
+    if (m_paused == 0)
+    {
+        ArmTimers(1);
+    }
+}
+
+void SimulatorRunner::ArmTimers(U32 on)
+{
+    if (on == 0)
+    {
+        CancelWaitableTimer(m_frameTimer);
+        CancelWaitableTimer(m_tickTimer);
+        return;
+    }
+    const SIMDRAWSPEED_T speed = SIM_DRAW_SPEEDS[m_speedIndex];
+    LARGE_INTEGER frameDue;
+    frameDue.QuadPart = static_cast<LONGLONG>(-10000000) / static_cast<LONGLONG>(speed.framesPerSecond);
+    SetWaitableTimer(m_frameTimer, &frameDue, static_cast<LONG>(speed.periodMs), nullptr, nullptr, FALSE);
+    LARGE_INTEGER tickDue;
+    tickDue.QuadPart = TICK_DUE_100NS;
+    SetWaitableTimer(m_tickTimer, &tickDue, TICK_PERIOD_MS, nullptr, nullptr, FALSE);
+}
+
+void SimulatorRunner::Stop(void)
+{
+    if (m_running.exchange(0) == 0)
+    {
+        return;
+    }
+    SetPlatformExitCode(0);
+    /* Both threads notice the exit flag within one 100 ms wait. The frame thread sets
+     * status texts by sent messages into this (UI) thread, so the wait keeps serving
+     * sent messages; and it waits until both threads have really ended, so nothing they
+     * use is released under them. */
+    HANDLE threads[2] = {nullptr, nullptr};
+    DWORD count = 0;
+    if (m_frameThread != nullptr)
+    {
+        threads[count++] = m_frameThread;
+    }
+    HANDLE tick = m_tickThread.load();
+    if (tick == nullptr && m_frameThread != nullptr)
+    {
+        /* The frame thread makes the tick thread first thing; wait for it to exist or
+         * for the frame thread to end. */
+        while (m_tickThread.load() == nullptr && WaitForSingleObject(m_frameThread, 0) == WAIT_TIMEOUT)
+        {
+            Sleep(1);
+        }
+        tick = m_tickThread.load();
+    }
+    if (tick != nullptr)
+    {
+        threads[count++] = tick;
+    }
+    HANDLE pending[2] = {threads[0], threads[1]};
+    DWORD pendingCount = count;
+    while (pendingCount > 0)
+    {
+        const DWORD result = MsgWaitForMultipleObjects(pendingCount, pending, FALSE, WAIT_SLICE_MS, QS_SENDMESSAGE);
+        if (result == WAIT_FAILED)
+        {
+            break;
+        }
+        if (result == WAIT_OBJECT_0 + pendingCount)
+        {
+            MSG msg;
+            /* Delivers the messages sent from the other threads, removes nothing posted. */
+            PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+        DWORD kept = 0;
+        for (DWORD i = 0; i < pendingCount; ++i)
+        {
+            if (WaitForSingleObject(pending[i], 0) == WAIT_TIMEOUT)
+            {
+                pending[kept++] = pending[i];
+            }
+        }
+        pendingCount = kept;
+    }
+    for (DWORD i = 0; i < count; ++i)
+    {
+        CloseHandle(threads[i]);
+    }
+    m_frameThread = nullptr;
+    m_tickThread = nullptr;
+    CancelWaitableTimer(m_frameTimer);
+    CancelWaitableTimer(m_tickTimer);
+}
+
+DWORD WINAPI SimulatorRunner::FrameThread(LPVOID pParam)
+{
+    static_cast<SimulatorRunner*>(pParam)->RunFrames();
+    return 0;
+}
+
+DWORD WINAPI SimulatorRunner::TickThread(LPVOID pParam)
+{
+    static_cast<SimulatorRunner*>(pParam)->RunTicks();
+    return 0;
+}
+
+void SimulatorRunner::RunFrames(void)
+{
+    m_tickThread = CreateThread(nullptr, 0, TickThread, this, 0, nullptr);
+    PelmarMain();
+    while (!IsPlatformExitSignaled())
+    {
+        if (WaitForSingleObject(m_frameTimer, WAIT_SLICE_MS) != WAIT_OBJECT_0)
+        {
+            continue;
+        }
+        watchdog_sim_advance(SIM_DRAW_SPEEDS[m_speedIndex].periodMs);
+        m_pWindow->SetStatusText(1, watchdog_sim_has_expired() ? "WDOG: TIMEOUT!" : "WDOG: OK");
+        ShowHeartbeat();
+        PelmarMainLoop();
+        InvalidateRect(m_window, nullptr, FALSE);
+    }
+    DoPlatformShutdownCallbacks();
+    /* Posted, not sent: the UI thread may be waiting in Stop for this thread. */
+    if (m_running != 0)
+    {
+        PostMessageA(m_window, WM_CLOSE, 0, 0);
+    }
+}
+
+void SimulatorRunner::RunTicks(void)
+{
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
+    while (!IsPlatformExitSignaled())
+    {
+        if (WaitForSingleObject(m_tickTimer, WAIT_SLICE_MS) == WAIT_OBJECT_0)
+        {
+            timer_process();
+        }
+    }
+}
+
+void SimulatorRunner::ShowHeartbeat(void)
+{
+    void* pConnection = m_pConnection;
+    if (pConnection != nullptr && !net_is_connection(pConnection))
+    {
+        /* The link closed it (peer gone, framing error). */
+        m_pConnection.compare_exchange_strong(pConnection, nullptr);
+        pConnection = nullptr;
+    }
+    if (pConnection != nullptr && get_uptime_milliseconds() - m_lastHeartbeat > SIM_HEARTBEAT_LIMIT_MS)
+    {
+        m_pWindow->SetStatusText(0, "GW: Lost connection!");
+    }
+}
+
+void SimulatorRunner::CopyFrame(U32* pDest)
+{
+    sim_convert_frame(sim_display_finished_frame(), pDest, SIM_DISPLAY_WIDTH, SIM_DISPLAY_HEIGHT);
+}
+
+void SimulatorRunner::SetKey(U32 key, U32 down)
+{
+    if (key < 1 || key > 5)
+    {
+        return;
+    }
+    U8 code = static_cast<U8>(keypad_read());
+    const U8 bit = static_cast<U8>(1u << (key - 1));
+    code = down != 0 ? static_cast<U8>(code | bit) : static_cast<U8>(code & ~bit);
+    keypad_sim_set_code(code);
+}
+
+void SimulatorRunner::TouchPress(S32 x, S32 y)
+{
+    if (m_platformInfo.hasTouch != 0)
+    {
+        touch_sim_press(x, y);
+    }
+}
+
+void SimulatorRunner::TouchRelease(S32 x, S32 y)
+{
+    if (m_platformInfo.hasTouch != 0)
+    {
+        touch_sim_release(x, y);
+    }
+}
+
+void SimulatorRunner::TouchMove(S32 x, S32 y)
+{
+    if (m_platformInfo.hasTouch != 0)
+    {
+        touch_sim_move(x, y);
+    }
+}
+
+void SimulatorRunner::FireEvent(U32 index)
+{
+    event_trigger(static_cast<EVENTID_T>(index));
+}
+
+U32 SimulatorRunner::ToggleDirtyRectDebug(void)
+{
+    /* The frame thread reads the flag while composing; the flag is a single word that
+     * the composition samples once per frame. */
+    if (DirtyRectIsDebugEnabled() == 1)
+    {
+        DirtyRectDebugEnable(0);
+        return 0;
+    }
+    DirtyRectDebugEnable(1);
+    return 1;
+}
+
+U32 SimulatorRunner::ToggleHotAreaDebug(void)
+{
+    if (HotAreaIsDebugEnabled() == 1)
+    {
+        HotAreaDebugEnable(0);
+        return 0;
+    }
+    HotAreaDebugEnable(1);
+    return 1;
+}
+
+void SimulatorRunner::ConnectGateway(const char* address, U32 functionMask)
+{
+    void* pConnection = sim_gateway_connect(address, functionMask);
+    m_pConnection = pConnection;
+    m_pWindow->SetStatusText(0, pConnection == nullptr ? "GW: Could not connect!" : "GW: Connected");
+}
+
+void SimulatorRunner::ReconnectGateway(void)
+{
+    void* pConnection = m_pConnection.exchange(nullptr);
+    if (pConnection != nullptr)
+    {
+        net_close(pConnection);
+    }
+    ConnectGateway(m_pWindow->GatewayAddress(), m_pWindow->GatewayFunctionMask());
+}
+
+void SimulatorRunner::OnGatewayStatus(U32 code)
+{
+    SimulatorRunner* pRunner = m_pRunner;
+    if (pRunner == nullptr)
+    {
+        return;
+    }
+    static constexpr const char* TEXTS[] = {"GW: Connected", "GW: Could not connect!",
+                                            "GW: Device already in use!", "GW: Device not found!"};
+    if (code >= 4)
+    {
+        return;
+    }
+    if (code == 0)
+    {
+        pRunner->m_lastHeartbeat = get_uptime_milliseconds();
+    }
+    pRunner->m_pWindow->SetStatusText(0, TEXTS[code]);
+}
