@@ -7,10 +7,9 @@
 namespace
 {
 constexpr const char* FOLDERS[FOLDERLOC_MAX] = {
-    "rootfs/app",          "rootfs/app/bin", "rootfs/app/data", "rootfs/app/data/config",
-    "rootfs/app/data/log", "rootfs/app/event", "rootfs/media",  "rootfs/tmp"};
+    "rootfs/app",          "rootfs/app/bin",   "rootfs/app/data", "rootfs/app/data/config",
+    "rootfs/app/data/log", "rootfs/app/event", "rootfs/media",    "rootfs/tmp"};
 } // namespace
-
 
 BOOL sim_form_path(FOLDERLOC_T location, const char* relPath, char* buffer, U32 size)
 {
@@ -34,4 +33,3 @@ BOOL sim_form_path(FOLDERLOC_T location, const char* relPath, char* buffer, U32 
     }
     return 1;
 }
-

@@ -121,8 +121,7 @@ S32 FileSize(FOLDERLOC_T location, const char* name)
     return st.exists ? static_cast<S32>(st.size) : -1;
 }
 
-BOOL FileRename(FOLDERLOC_T oldLocation, const char* oldName, FOLDERLOC_T newLocation,
-                const char* newName)
+BOOL FileRename(FOLDERLOC_T oldLocation, const char* oldName, FOLDERLOC_T newLocation, const char* newName)
 {
     const SimPath from(oldLocation, oldName);
     const SimPath to(newLocation, newName);
@@ -158,14 +157,12 @@ void FileClose(FILE_T* pFile)
 
 U32 FileRead(FILE_T* pFile, void* pBuffer, U32 n)
 {
-    return (pFile != nullptr && pBuffer != nullptr) ? static_cast<U32>(std::fread(pBuffer, 1, n, pFile))
-                                                    : 0;
+    return (pFile != nullptr && pBuffer != nullptr) ? static_cast<U32>(std::fread(pBuffer, 1, n, pFile)) : 0;
 }
 
 U32 FileWrite(FILE_T* pFile, const void* pBuffer, U32 n)
 {
-    return (pFile != nullptr && pBuffer != nullptr) ? static_cast<U32>(std::fwrite(pBuffer, 1, n, pFile))
-                                                    : 0;
+    return (pFile != nullptr && pBuffer != nullptr) ? static_cast<U32>(std::fwrite(pBuffer, 1, n, pFile)) : 0;
 }
 
 char* FileGetString(FILE_T* pFile, char* pBuffer, U32 n)

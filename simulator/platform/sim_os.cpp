@@ -68,8 +68,8 @@ BOOL ThreadCreate(THREADHANDLE_T* pHandle, THREADFUNC_T entry, void* pArg, U32 p
     pRecord->state = THREADSTATE_CREATED;
     pRecord->entry = entry;
     pRecord->pArg = pArg;
-    pRecord->thread = CreateThread(nullptr, 0, _ThreadEntryFunc, pRecord, CREATE_SUSPENDED,
-                                   &pRecord->threadId);
+    pRecord->thread =
+        CreateThread(nullptr, 0, _ThreadEntryFunc, pRecord, CREATE_SUSPENDED, &pRecord->threadId);
     if (pRecord->thread == nullptr)
     {
         delete pRecord;

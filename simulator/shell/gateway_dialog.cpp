@@ -29,39 +29,39 @@ INT_PTR CALLBACK GatewaySettingsDlgProc(HWND dialog, UINT message, WPARAM wParam
     }
     switch (message)
     {
-    case WM_INITDIALOG:
-        SetDlgItemTextA(dialog, IDC_GW_ADDRESS, pWindow->GatewayAddress());
-        for (const FUNCTIONGROUP_T& group : GROUPS)
-        {
-            const bool all = (pWindow->GatewayFunctionMask() & group.bits) == group.bits;
-            CheckDlgButton(dialog, group.control, all ? BST_CHECKED : BST_UNCHECKED);
-        }
-        return 1;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK)
-        {
-            char address[ADDRESS_MAX_CHARS + 1] = {};
-            GetDlgItemTextA(dialog, IDC_GW_ADDRESS, address, sizeof address);
-            U32 mask = 0;
+        case WM_INITDIALOG:
+            SetDlgItemTextA(dialog, IDC_GW_ADDRESS, pWindow->GatewayAddress());
             for (const FUNCTIONGROUP_T& group : GROUPS)
             {
-                if (IsDlgButtonChecked(dialog, group.control) == BST_CHECKED)
-                {
-                    mask |= group.bits;
-                }
+                const bool all = (pWindow->GatewayFunctionMask() & group.bits) == group.bits;
+                CheckDlgButton(dialog, group.control, all ? BST_CHECKED : BST_UNCHECKED);
             }
-            pWindow->SetGatewaySettings(address, mask);
-            EndDialog(dialog, IDOK);
             return 1;
-        }
-        if (LOWORD(wParam) == IDCANCEL)
-        {
-            EndDialog(dialog, IDCANCEL);
-            return 1;
-        }
-        return 0;
-    default:
-        return 0;
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDOK)
+            {
+                char address[ADDRESS_MAX_CHARS + 1] = {};
+                GetDlgItemTextA(dialog, IDC_GW_ADDRESS, address, sizeof address);
+                U32 mask = 0;
+                for (const FUNCTIONGROUP_T& group : GROUPS)
+                {
+                    if (IsDlgButtonChecked(dialog, group.control) == BST_CHECKED)
+                    {
+                        mask |= group.bits;
+                    }
+                }
+                pWindow->SetGatewaySettings(address, mask);
+                EndDialog(dialog, IDOK);
+                return 1;
+            }
+            if (LOWORD(wParam) == IDCANCEL)
+            {
+                EndDialog(dialog, IDCANCEL);
+                return 1;
+            }
+            return 0;
+        default:
+            return 0;
     }
 }
 } // namespace

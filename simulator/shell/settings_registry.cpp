@@ -15,9 +15,10 @@ struct SETTINGVALUE_T
     DWORD size;
 };
 
-constexpr SETTINGVALUE_T VALUES[6] = {{"MainWindowTopLeft", REG_BINARY, 8}, {"ZoomEnabled", REG_BINARY, 4},
-                                      {"GridEnabled", REG_BINARY, 4},       {"GridWidth", REG_BINARY, 4},
-                                      {"GatewayFunction", REG_BINARY, 4},   {"GatewayAddress", REG_SZ, ADDRESS_VALUE_SIZE}};
+constexpr SETTINGVALUE_T VALUES[6] = {
+    {"MainWindowTopLeft", REG_BINARY, 8}, {"ZoomEnabled", REG_BINARY, 4},
+    {"GridEnabled", REG_BINARY, 4},       {"GridWidth", REG_BINARY, 4},
+    {"GatewayFunction", REG_BINARY, 4},   {"GatewayAddress", REG_SZ, ADDRESS_VALUE_SIZE}};
 } // namespace
 
 namespace
@@ -27,18 +28,18 @@ void* field_of(SimulatorWindow& window, int index, S32 (&position)[2])
 {
     switch (index)
     {
-    case 0:
-        return position;
-    case 1:
-        return &window.m_zoom;
-    case 2:
-        return &window.m_gridOn;
-    case 3:
-        return &window.m_gridWidth;
-    case 4:
-        return &window.m_gatewayFunction;
-    default:
-        return window.m_gatewayAddress;
+        case 0:
+            return position;
+        case 1:
+            return &window.m_zoom;
+        case 2:
+            return &window.m_gridOn;
+        case 3:
+            return &window.m_gridWidth;
+        case 4:
+            return &window.m_gatewayFunction;
+        default:
+            return window.m_gatewayAddress;
     }
 }
 } // namespace

@@ -148,7 +148,8 @@ void SimulatorRunner::Stop(void)
     DWORD pendingCount = count;
     while (pendingCount > 0)
     {
-        const DWORD result = MsgWaitForMultipleObjects(pendingCount, pending, FALSE, WAIT_SLICE_MS, QS_SENDMESSAGE);
+        const DWORD result =
+            MsgWaitForMultipleObjects(pendingCount, pending, FALSE, WAIT_SLICE_MS, QS_SENDMESSAGE);
         if (result == WAIT_FAILED)
         {
             break;

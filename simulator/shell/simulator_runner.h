@@ -16,8 +16,8 @@ struct SIMDRAWSPEED_T
 };
 
 /* The "Draw Speed" rates, indexed by the speed index. */
-constexpr SIMDRAWSPEED_T SIM_DRAW_SPEEDS[4] = {{75, 1000 / 75}, {37, 1000 / 37}, {5, 1000 / 5},
-                                               {1, 1000 / 1}};
+constexpr SIMDRAWSPEED_T SIM_DRAW_SPEEDS[4] = {
+    {75, 1000 / 75}, {37, 1000 / 37}, {5, 1000 / 5}, {1, 1000 / 1}};
 constexpr U32 SIM_DRAW_SPEED_COUNT = 4;
 constexpr U32 SIM_HEARTBEAT_LIMIT_MS = 3000;
 

@@ -160,71 +160,71 @@ LRESULT SimulatorWindow::WndProc(HWND window, UINT message, WPARAM wParam, LPARA
     const S32 zoom = m_zoom != 0 ? 2 : 1;
     switch (message)
     {
-    case WM_CREATE:
-        OnCreate(window);
-        return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    case WM_MOVE:
-    case WM_SIZE:
-    {
-        RECT rect{};
-        GetWindowRect(window, &rect);
-        m_windowX = rect.left;
-        m_windowY = rect.top;
-        if (message == WM_SIZE)
+        case WM_CREATE:
+            OnCreate(window);
+            return 0;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        case WM_MOVE:
+        case WM_SIZE:
         {
-            InvalidateRect(window, nullptr, TRUE);
+            RECT rect{};
+            GetWindowRect(window, &rect);
+            m_windowX = rect.left;
+            m_windowY = rect.top;
+            if (message == WM_SIZE)
+            {
+                InvalidateRect(window, nullptr, TRUE);
+            }
+            return 0;
         }
-        return 0;
-    }
-    case WM_PAINT:
-        OnPaint();
-        return 0;
-    case WM_CLOSE:
-        m_pRunner->Stop();
-        DestroyWindow(window);
-        return 0;
-    case WM_SETCURSOR:
-        SetCursor(m_currentCursor);
-        return 1;
-    case WM_COMMAND:
-        OnCommand(wParam);
-        return 0;
-    case WM_KEYDOWN:
-        if (wParam == VK_ESCAPE)
-        {
-            PostMessageA(window, WM_CLOSE, 0, 0);
-        }
-        else if (wParam >= VK_F1 && wParam <= VK_F5)
-        {
-            SimulatorRunner::SetKey(static_cast<U32>(wParam - VK_F1 + 1), 1);
-        }
-        return 0;
-    case WM_KEYUP:
-        if (wParam >= VK_F1 && wParam <= VK_F5)
-        {
-            SimulatorRunner::SetKey(static_cast<U32>(wParam - VK_F1 + 1), 0);
-        }
-        return 0;
-    case WM_MOUSEMOVE:
-        OnMouseMove(x, y);
-        return 0;
-    case WM_LBUTTONDOWN:
-        if (InDisplay(x, y))
-        {
-            m_pRunner->TouchPress((x - m_displayRect.left) / zoom, (y - m_displayRect.top) / zoom);
-        }
-        return 0;
-    case WM_LBUTTONUP:
-        if (InDisplay(x, y))
-        {
-            m_pRunner->TouchRelease((x - m_displayRect.left) / zoom, (y - m_displayRect.top) / zoom);
-        }
-        return 0;
-    default:
-        return DefWindowProcA(window, message, wParam, lParam);
+        case WM_PAINT:
+            OnPaint();
+            return 0;
+        case WM_CLOSE:
+            m_pRunner->Stop();
+            DestroyWindow(window);
+            return 0;
+        case WM_SETCURSOR:
+            SetCursor(m_currentCursor);
+            return 1;
+        case WM_COMMAND:
+            OnCommand(wParam);
+            return 0;
+        case WM_KEYDOWN:
+            if (wParam == VK_ESCAPE)
+            {
+                PostMessageA(window, WM_CLOSE, 0, 0);
+            }
+            else if (wParam >= VK_F1 && wParam <= VK_F5)
+            {
+                SimulatorRunner::SetKey(static_cast<U32>(wParam - VK_F1 + 1), 1);
+            }
+            return 0;
+        case WM_KEYUP:
+            if (wParam >= VK_F1 && wParam <= VK_F5)
+            {
+                SimulatorRunner::SetKey(static_cast<U32>(wParam - VK_F1 + 1), 0);
+            }
+            return 0;
+        case WM_MOUSEMOVE:
+            OnMouseMove(x, y);
+            return 0;
+        case WM_LBUTTONDOWN:
+            if (InDisplay(x, y))
+            {
+                m_pRunner->TouchPress((x - m_displayRect.left) / zoom, (y - m_displayRect.top) / zoom);
+            }
+            return 0;
+        case WM_LBUTTONUP:
+            if (InDisplay(x, y))
+            {
+                m_pRunner->TouchRelease((x - m_displayRect.left) / zoom, (y - m_displayRect.top) / zoom);
+            }
+            return 0;
+        default:
+            return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 
@@ -259,7 +259,8 @@ void SimulatorWindow::DisableZoom(void)
 
 void SimulatorWindow::ReleaseSurfaces(void)
 {
-    auto release = [](HDC& dc, HBITMAP& bitmap, HGDIOBJ& old) {
+    auto release = [](HDC& dc, HBITMAP& bitmap, HGDIOBJ& old)
+    {
         if (dc != nullptr)
         {
             SelectObject(dc, old);
@@ -310,7 +311,8 @@ void SimulatorWindow::CreateSurfaces(void)
         DeleteObject(bezel);
     }
 
-    auto make_dib = [windowDc](S32 w, S32 h, HDC& dc, HBITMAP& bitmap, HGDIOBJ& old, U32*& pPixels) {
+    auto make_dib = [windowDc](S32 w, S32 h, HDC& dc, HBITMAP& bitmap, HGDIOBJ& old, U32*& pPixels)
+    {
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
         info.bmiHeader.biWidth = w;
@@ -326,8 +328,8 @@ void SimulatorWindow::CreateSurfaces(void)
     };
     make_dib(static_cast<S32>(SIM_DISPLAY_WIDTH), static_cast<S32>(SIM_DISPLAY_HEIGHT), m_frameDc,
              m_frameBitmap, m_frameOld, m_pFramePixels);
-    make_dib(static_cast<S32>(SIM_DISPLAY_WIDTH) * zoom, static_cast<S32>(SIM_DISPLAY_HEIGHT) * zoom, m_gridDc,
-             m_gridBitmap, m_gridOld, m_pGridPixels);
+    make_dib(static_cast<S32>(SIM_DISPLAY_WIDTH) * zoom, static_cast<S32>(SIM_DISPLAY_HEIGHT) * zoom,
+             m_gridDc, m_gridBitmap, m_gridOld, m_pGridPixels);
     ReleaseDC(m_window, windowDc);
     BuildGridOverlay();
 }
@@ -343,15 +345,15 @@ void SimulatorWindow::OnPaint(void)
         GdiFlush();
         SetStretchBltMode(m_backDc, COLORONCOLOR);
         StretchBlt(m_backDc, m_displayRect.left, m_displayRect.top, m_displayRect.right - m_displayRect.left,
-                   m_displayRect.bottom - m_displayRect.top, m_frameDc, 0, 0, static_cast<int>(SIM_DISPLAY_WIDTH),
-                   static_cast<int>(SIM_DISPLAY_HEIGHT), SRCCOPY);
+                   m_displayRect.bottom - m_displayRect.top, m_frameDc, 0, 0,
+                   static_cast<int>(SIM_DISPLAY_WIDTH), static_cast<int>(SIM_DISPLAY_HEIGHT), SRCCOPY);
         if (m_gridOn != 0 && m_gridDc != nullptr)
         {
             BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-            AlphaBlend(m_backDc, m_displayRect.left, m_displayRect.top, m_displayRect.right - m_displayRect.left,
-                       m_displayRect.bottom - m_displayRect.top, m_gridDc, 0, 0,
-                       static_cast<int>(SIM_DISPLAY_WIDTH) * zoom, static_cast<int>(SIM_DISPLAY_HEIGHT) * zoom,
-                       blend);
+            AlphaBlend(m_backDc, m_displayRect.left, m_displayRect.top,
+                       m_displayRect.right - m_displayRect.left, m_displayRect.bottom - m_displayRect.top,
+                       m_gridDc, 0, 0, static_cast<int>(SIM_DISPLAY_WIDTH) * zoom,
+                       static_cast<int>(SIM_DISPLAY_HEIGHT) * zoom, blend);
         }
         BitBlt(dc, 0, 0, BEZEL_WIDTH * zoom, BEZEL_HEIGHT * zoom, m_backDc, 0, 0, SRCCOPY);
     }

@@ -21,60 +21,62 @@ void SimulatorWindow::OnCommand(WPARAM command)
     const UINT id = LOWORD(command);
     switch (id)
     {
-    case ID_FILE_SAVESCREEN:
-        SaveScreen();
-        break;
-    case ID_FILE_EXIT:
-        PostMessageA(m_window, WM_CLOSE, 0, 0);
-        break;
-    case ID_SIMULATE_PLAY:
-        SetMenuState(ID_SIMULATE_PLAY, MFS_CHECKED);
-        SetMenuState(ID_SIMULATE_PAUSE, MFS_UNCHECKED);
-        m_pRunner->SetPaused(0);
-        break;
-    case ID_SIMULATE_PAUSE:
-        SetMenuState(ID_SIMULATE_PAUSE, MFS_CHECKED);
-        SetMenuState(ID_SIMULATE_PLAY, MFS_UNCHECKED);
-        m_pRunner->SetPaused(1);
-        break;
-    case ID_GRID_40:
-    case ID_GRID_20:
-    case ID_GRID_10:
-    case ID_GRID_5:
-        SetGrid(1, GRID_WIDTHS[id - ID_GRID_40]);
-        break;
-    case ID_GRID_NONE:
-        SetGrid(0, m_gridWidth);
-        break;
-    case ID_EVENT_1:
-    case ID_EVENT_2:
-        SimulatorRunner::FireEvent(id - ID_EVENT_1);
-        break;
-    case ID_VIEW_DIRTYRECTS:
-        SetMenuState(ID_VIEW_DIRTYRECTS, SimulatorRunner::ToggleDirtyRectDebug() > 0 ? MFS_CHECKED : MFS_UNCHECKED);
-        break;
-    case ID_VIEW_HOTAREAS:
-        SetMenuState(ID_VIEW_HOTAREAS, SimulatorRunner::ToggleHotAreaDebug() > 0 ? MFS_CHECKED : MFS_UNCHECKED);
-        break;
-    case ID_VIEW_ZOOM:
-        m_zoom = m_zoom != 0 ? 0 : 1;
-        DisableZoom();
-        Relayout();
-        break;
-    case ID_SPEED_75:
-    case ID_SPEED_37:
-    case ID_SPEED_5:
-    case ID_SPEED_1:
-        SetDrawSpeed(id - ID_SPEED_75);
-        break;
-    case ID_SIMULATE_GATEWAY:
-        OnCommand(ID_SIMULATE_PAUSE);
-        GatewayDialog();
-        OnCommand(ID_SIMULATE_PLAY);
-        break;
-    default:
-        DefWindowProcA(m_window, WM_COMMAND, command, 0);
-        break;
+        case ID_FILE_SAVESCREEN:
+            SaveScreen();
+            break;
+        case ID_FILE_EXIT:
+            PostMessageA(m_window, WM_CLOSE, 0, 0);
+            break;
+        case ID_SIMULATE_PLAY:
+            SetMenuState(ID_SIMULATE_PLAY, MFS_CHECKED);
+            SetMenuState(ID_SIMULATE_PAUSE, MFS_UNCHECKED);
+            m_pRunner->SetPaused(0);
+            break;
+        case ID_SIMULATE_PAUSE:
+            SetMenuState(ID_SIMULATE_PAUSE, MFS_CHECKED);
+            SetMenuState(ID_SIMULATE_PLAY, MFS_UNCHECKED);
+            m_pRunner->SetPaused(1);
+            break;
+        case ID_GRID_40:
+        case ID_GRID_20:
+        case ID_GRID_10:
+        case ID_GRID_5:
+            SetGrid(1, GRID_WIDTHS[id - ID_GRID_40]);
+            break;
+        case ID_GRID_NONE:
+            SetGrid(0, m_gridWidth);
+            break;
+        case ID_EVENT_1:
+        case ID_EVENT_2:
+            SimulatorRunner::FireEvent(id - ID_EVENT_1);
+            break;
+        case ID_VIEW_DIRTYRECTS:
+            SetMenuState(ID_VIEW_DIRTYRECTS,
+                         SimulatorRunner::ToggleDirtyRectDebug() > 0 ? MFS_CHECKED : MFS_UNCHECKED);
+            break;
+        case ID_VIEW_HOTAREAS:
+            SetMenuState(ID_VIEW_HOTAREAS,
+                         SimulatorRunner::ToggleHotAreaDebug() > 0 ? MFS_CHECKED : MFS_UNCHECKED);
+            break;
+        case ID_VIEW_ZOOM:
+            m_zoom = m_zoom != 0 ? 0 : 1;
+            DisableZoom();
+            Relayout();
+            break;
+        case ID_SPEED_75:
+        case ID_SPEED_37:
+        case ID_SPEED_5:
+        case ID_SPEED_1:
+            SetDrawSpeed(id - ID_SPEED_75);
+            break;
+        case ID_SIMULATE_GATEWAY:
+            OnCommand(ID_SIMULATE_PAUSE);
+            GatewayDialog();
+            OnCommand(ID_SIMULATE_PLAY);
+            break;
+        default:
+            DefWindowProcA(m_window, WM_COMMAND, command, 0);
+            break;
     }
 }
 
@@ -116,7 +118,8 @@ void SimulatorWindow::SetGrid(U32 on, U32 width)
 void SimulatorWindow::BuildGridOverlay(void)
 {
     const U32 zoom = m_zoom != 0 ? 2 : 1;
-    sim_build_grid(m_pGridPixels, SIM_DISPLAY_WIDTH * zoom, SIM_DISPLAY_HEIGHT * zoom, m_gridOn, m_gridWidth * zoom);
+    sim_build_grid(m_pGridPixels, SIM_DISPLAY_WIDTH * zoom, SIM_DISPLAY_HEIGHT * zoom, m_gridOn,
+                   m_gridWidth * zoom);
 }
 
 void SimulatorWindow::SaveScreen(void)

@@ -1,0 +1,115 @@
+/* The simulator's files, folders and EEPROM store below "rootfs", each test in a fresh
+ * working folder. */
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <direct.h>
+#include <cstdio>
+#include <string>
+#include "eeprom.h"
+#include "files.h"
+#include "platform_info.h"
+
+namespace
+{
+class ShellFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        char folder[MAX_PATH];
+        GetTempFileNameA(temp, "sft", 0, folder);
+        DeleteFileA(folder);
+        ASSERT_EQ(_mkdir(folder), 0);
+        GetCurrentDirectoryA(MAX_PATH, m_previous);
+        ASSERT_EQ(_chdir(folder), 0);
+        for (int i = 0; i < FOLDERLOC_MAX; ++i)
+        {
+            FolderCreateRecursive(static_cast<FOLDERLOC_T>(i), "");
+        }
+    }
+    void TearDown() override { _chdir(m_previous); }
+
+    std::string config(const char* suffix) { return std::string(GetPlatformAppName()) + suffix; }
+
+    char m_previous[MAX_PATH] = {};
+};
+
+TEST_F(ShellFiles, FoldersAreCreatedAndTestedWithAnEmptyName)
+{
+    for (int i = 0; i < FOLDERLOC_MAX; ++i)
+    {
+        EXPECT_EQ(FolderExists(static_cast<FOLDERLOC_T>(i), ""), 1) << i;
+    }
+    EXPECT_EQ(FolderExists(FOLDERLOC_APP, "/"), 1);
+    EXPECT_EQ(FileExists(FOLDERLOC_APP, ""), 0);
+    EXPECT_EQ(FolderCreateRecursive(FOLDERLOC_TMP, "a\\b/c/"), 1);
+    EXPECT_EQ(FolderExists(FOLDERLOC_TMP, "a/b/c"), 1);
+    EXPECT_EQ(FolderRemove(FOLDERLOC_TMP, "a/b/c"), 1);
+    EXPECT_EQ(FolderExists(FOLDERLOC_TMP, "a/b/c"), 0);
+    EXPECT_GT(FolderGetFreeSpace(FOLDERLOC_TMP, ""), 0u);
+}
+
+TEST_F(ShellFiles, BinaryFilesAndBackslashNames)
+{
+    FILE_T* pFile = FileOpen(FOLDERLOC_TMP, "sub\\..\\one.txt", "w");
+    ASSERT_NE(pFile, nullptr);
+    FilePutString(pFile, "\n");
+    FileClose(pFile);
+    EXPECT_EQ(FileSize(FOLDERLOC_TMP, "one.txt"), 1); /* no CR added */
+    EXPECT_EQ(FileExists(FOLDERLOC_TMP, "one.txt"), 1);
+    pFile = FileOpen(FOLDERLOC_TMP, "one.txt", "r");
+    ASSERT_NE(pFile, nullptr);
+    char buffer[8] = {};
+    EXPECT_EQ(FileRead(pFile, buffer, sizeof buffer), 1u);
+    EXPECT_EQ(buffer[0], '\n');
+    EXPECT_EQ(FileIsEof(pFile), 1);
+    EXPECT_EQ(FileSeek(pFile, 0, 7), 1); /* unknown origin: from the start */
+    EXPECT_EQ(FilePosition(pFile), 0);
+    FileClose(pFile);
+    EXPECT_EQ(FileRename(FOLDERLOC_TMP, "one.txt", FOLDERLOC_MEDIA, "two.txt"), 1);
+    EXPECT_EQ(FileSize(FOLDERLOC_TMP, "one.txt"), -1);
+    EXPECT_EQ(FileRemove(FOLDERLOC_MEDIA, "two.txt"), 1);
+    EXPECT_EQ(FileRemove(FOLDERLOC_MEDIA, "two.txt"), 0);
+}
+
+TEST_F(ShellFiles, EepromWritesThroughAndKeepsTheOldFile)
+{
+    eeprom_init();
+    U8 byte = 0;
+    eeprom_read(100, &byte, 1);
+    EXPECT_EQ(byte, 0xFF);
+    const U8 value = 0x42;
+    eeprom_write(100, &value, 1);
+    EXPECT_EQ(FileSize(FOLDERLOC_CONFIG, config("-eeprom.dat").c_str()), EEPROM_SIZE);
+    EXPECT_EQ(FileExists(FOLDERLOC_CONFIG, config("-eeprom.dat.old").c_str()), 0);
+    eeprom_write(101, &value, 1);
+    EXPECT_EQ(FileExists(FOLDERLOC_CONFIG, config("-eeprom.dat.old").c_str()), 1);
+    eeprom_init();
+    eeprom_read(101, &byte, 1);
+    EXPECT_EQ(byte, 0x42);
+    /* outside the image: refused, nothing read */
+    byte = 0x11;
+    eeprom_read(EEPROM_SIZE, &byte, 1);
+    EXPECT_EQ(byte, 0x11);
+}
+
+TEST_F(ShellFiles, EepromMainFileOfTheWrongLengthGivesWayToTheOldOne)
+{
+    eeprom_init();
+    const U8 value = 0x5A;
+    eeprom_write(7, &value, 1);
+    eeprom_write(8, &value, 1); /* now main and .old both hold 0x5A at 7 */
+    FILE_T* pFile = FileOpen(FOLDERLOC_CONFIG, config("-eeprom.dat").c_str(), "w");
+    ASSERT_NE(pFile, nullptr);
+    FilePutString(pFile, "short");
+    FileClose(pFile);
+    eeprom_init();
+    U8 byte = 0;
+    eeprom_read(7, &byte, 1);
+    EXPECT_EQ(byte, 0x5A);
+    eeprom_read(8, &byte, 1);
+    EXPECT_EQ(byte, 0xFF); /* .old is the image before the second write */
+}
+} // namespace

@@ -1,0 +1,228 @@
+#!/usr/bin/env python3
+"""System tests of hmisim.exe under Wine and Xvfb: the "CODEGEN" probe, start-up and close,
+the registry settings written at exit and read at the next start, and a screenshot file.
+Runs itself under xvfb-run when no display is set. Standard library only."""
+import argparse
+import fcntl
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import time
+
+KEY = r"HKCU\Software\Tevlo\Simulator"
+FOLDERS = ["app", "app/bin", "app/data", "app/data/config", "app/data/log", "app/event", "media", "tmp"]
+
+
+def log(text):
+    print(text, flush=True)
+
+
+class Wine:
+    def __init__(self, work):
+        self.prefix = os.path.join(work, "wineprefix")
+        self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=", WINEARCH="win64")
+        os.makedirs(work, exist_ok=True)
+        with open(self.prefix + ".lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            if not os.path.isdir(os.path.join(self.prefix, "drive_c")):
+                subprocess.run(["wineboot", "-i"], env=self.env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, timeout=300)
+                self.wait()
+
+    def wait(self):
+        subprocess.run(["wineserver", "-w"], env=self.env, timeout=300)
+
+    def run(self, args, cwd, timeout=120):
+        return subprocess.run(["wine"] + args, env=self.env, cwd=cwd, timeout=timeout,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+
+    def start(self, args, cwd):
+        return subprocess.Popen(["wine"] + args, env=self.env, cwd=cwd,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+
+    def reg(self, *args):
+        self.run(["reg"] + list(args), cwd=self.prefix)
+        self.wait()
+
+    def user_reg_values(self):
+        """The values of the simulator's key from user.reg, as raw text lines."""
+        path = os.path.join(self.prefix, "user.reg")
+        values = {}
+        inside = False
+        with open(path, encoding="utf-8", errors="replace") as f:
+            lines = f.read().replace("\\\n  ", "").splitlines()
+        for line in lines:
+            if line.startswith("["):
+                inside = line.startswith("[Software\\\\Tevlo\\\\Simulator]")
+                continue
+            if inside and line.startswith('"'):
+                name, _, value = line.partition("=")
+                values[name.strip('"')] = value
+        return values
+
+
+def hex_bytes(value):
+    assert value.startswith("hex:"), value
+    return bytes(int(b, 16) for b in value[4:].split(",") if b)
+
+
+def fresh_dir(path):
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+    return path
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool"] + list(args), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                          text=True, timeout=30).stdout.strip()
+
+
+def find_window(name, seconds=60):
+    end = time.time() + seconds
+    while time.time() < end:
+        ids = xdotool("search", "--name", name).split()
+        if ids:
+            return ids[0]
+        time.sleep(0.2)
+    return None
+
+
+def start_simulator(wine, exe, cwd):
+    proc = wine.start([exe], cwd)
+    window = find_window("PC Simulator")
+    if window is None:
+        proc.kill()
+        raise AssertionError("no simulator window")
+    return proc, window
+
+
+def close_simulator(proc, window):
+    xdotool("key", "--window", window, "Escape")
+    try:
+        out, _ = proc.communicate(timeout=60)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        raise AssertionError("the simulator did not end after Esc")
+    return proc.returncode
+
+
+def case_codegen(wine, exe, work):
+    cwd = fresh_dir(os.path.join(work, "codegen"))
+    result = wine.run([exe, "CODEGEN"], cwd)
+    assert result.returncode == 0, result.returncode
+    assert not os.path.exists(os.path.join(cwd, "rootfs")), "CODEGEN made rootfs"
+
+
+def case_start_and_close(wine, exe, work):
+    cwd = fresh_dir(os.path.join(work, "start"))
+    wine.reg("delete", KEY, "/f")
+    proc, window = start_simulator(wine, exe, cwd)
+    time.sleep(2)
+    for folder in FOLDERS:
+        assert os.path.isdir(os.path.join(cwd, "rootfs", folder)), folder
+    rc = close_simulator(proc, window)
+    assert rc == 0, rc
+    wine.wait()
+    values = wine.user_reg_values()
+    for name in ("MainWindowTopLeft", "ZoomEnabled", "GridEnabled", "GridWidth", "GatewayFunction",
+                 "GatewayAddress"):
+        assert name in values, (name, values.keys())
+    assert len(hex_bytes(values["MainWindowTopLeft"])) == 8
+    assert hex_bytes(values["GridWidth"]) == struct.pack("<I", 10)
+    assert hex_bytes(values["GatewayFunction"]) == struct.pack("<I", 0x1FFFFFFF)
+    assert hex_bytes(values["ZoomEnabled"]) == struct.pack("<I", 0)
+
+
+def case_registry_round_trip(wine, exe, work):
+    cwd = fresh_dir(os.path.join(work, "registry"))
+    wine.reg("delete", KEY, "/f")
+    wine.reg("add", KEY, "/v", "MainWindowTopLeft", "/t", "REG_BINARY", "/d", "2800000014000000", "/f")
+    wine.reg("add", KEY, "/v", "GridEnabled", "/t", "REG_BINARY", "/d", "02000000", "/f")
+    wine.reg("add", KEY, "/v", "GridWidth", "/t", "REG_BINARY", "/d", "00000000", "/f")
+    wine.reg("add", KEY, "/v", "GatewayFunction", "/t", "REG_BINARY", "/d", "ff3f0000", "/f")
+    wine.reg("add", KEY, "/v", "GatewayAddress", "/t", "REG_SZ", "/d", "127.0.0.1", "/f")
+    proc, window = start_simulator(wine, exe, cwd)
+    time.sleep(2)
+    rc = close_simulator(proc, window)
+    assert rc == 0, rc
+    wine.wait()
+    values = wine.user_reg_values()
+    # A saved position is used unchanged, and so saved again.
+    assert hex_bytes(values["MainWindowTopLeft"]) == struct.pack("<ii", 40, 20), values["MainWindowTopLeft"]
+    assert hex_bytes(values["GridEnabled"]) == struct.pack("<I", 2)
+    # A stored width of 0 cannot be drawn; it becomes 1.
+    assert hex_bytes(values["GridWidth"]) == struct.pack("<I", 1)
+    assert hex_bytes(values["GatewayFunction"]) == struct.pack("<I", 0x3FFF)
+    assert values["GatewayAddress"].startswith('"127.0.0.1'), values["GatewayAddress"]
+
+
+def case_screenshot(wine, exe, work):
+    cwd = fresh_dir(os.path.join(work, "screenshot"))
+    wine.reg("delete", KEY, "/f")
+    proc, window = start_simulator(wine, exe, cwd)
+    try:
+        time.sleep(2)
+        target = os.path.join(cwd, "shot.bmp")
+        xdotool("windowactivate", "--sync", window)
+        xdotool("windowfocus", "--sync", window)
+        xdotool("key", "--window", window, "alt+f")
+        time.sleep(0.5)
+        xdotool("key", "s")
+        dialog = None
+        end = time.time() + 30
+        while time.time() < end and dialog is None:
+            for name in ("Save As", "Save"):
+                ids = xdotool("search", "--name", "^" + name + "$").split()
+                if ids:
+                    dialog = ids[0]
+                    break
+            time.sleep(0.2)
+        assert dialog is not None, "no save dialog"
+        time.sleep(1)
+        xdotool("type", "--delay", "20", "Z:" + target.replace("/", "\\"))
+        xdotool("key", "Return")
+        end = time.time() + 30
+        while time.time() < end and not (os.path.exists(target) and os.path.getsize(target) >= 1536054):
+            time.sleep(0.2)
+        assert os.path.exists(target), "no screenshot file"
+        with open(target, "rb") as f:
+            data = f.read()
+        assert len(data) == 1536054, len(data)
+        magic, size, reserved, offset = struct.unpack_from("<2sIII", data, 0)
+        assert (magic, size, reserved, offset) == (b"BM", 1536054, 0, 54)
+        header = struct.unpack_from("<IiiHHIIiiII", data, 14)
+        assert header == (40, 800, 480, 1, 32, 0, 0, 0, 0, 0, 0), header
+        # Every pixel carries 255 in its fourth byte.
+        assert all(data[54 + 4 * i + 3] == 255 for i in range(0, 800 * 480, 997))
+    finally:
+        rc = close_simulator(proc, window)
+    assert rc == 0, rc
+
+
+CASES = {
+    "codegen": case_codegen,
+    "start_and_close": case_start_and_close,
+    "registry_round_trip": case_registry_round_trip,
+    "screenshot": case_screenshot,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--case", required=True, choices=sorted(CASES))
+    args = parser.parse_args()
+    if not os.environ.get("DISPLAY") and args.case != "codegen":
+        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable] + sys.argv)
+    wine = Wine(os.path.abspath(args.work))
+    exe = os.path.abspath(args.exe)
+    CASES[args.case](wine, exe, os.path.abspath(args.work))
+    log("PASS " + args.case)
+
+
+if __name__ == "__main__":
+    main()

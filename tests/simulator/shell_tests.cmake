@@ -1,0 +1,23 @@
+# The simulator's window side: frame conversion, screenshots, grid and paths (natively
+# and under Wine), the simulated platform layer (under Wine) and the system tests of
+# hmisim.exe under Wine and Xvfb.
+if(TARGET sim_common)
+  hmi_add_gtest(shell_common_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_common_test.cpp LIBS sim_common)
+endif()
+
+if(HMI_TARGET_WINDOWS AND TARGET sim_platform)
+  hmi_add_gtest(shell_platform_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_platform_test.cpp ${CMAKE_CURRENT_LIST_DIR}/shell_files_test.cpp
+    LIBS -Wl,--start-group sim_platform sim_common platform_timer gfx kit_headers -Wl,--end-group
+    LABELS threaded)
+endif()
+
+if(HMI_TARGET_WINDOWS AND TARGET hmisim)
+  find_package(Python3 COMPONENTS Interpreter)
+  foreach(_case codegen start_and_close registry_round_trip screenshot)
+    add_test(NAME shell_system_${_case}
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/shell_system_test.py
+        --exe $<TARGET_FILE:hmisim> --work ${CMAKE_CURRENT_BINARY_DIR}/shell_system --case ${_case})
+    set_tests_properties(shell_system_${_case} PROPERTIES LABELS simulator TIMEOUT 600 RUN_SERIAL TRUE)
+  endforeach()
+endif()
