@@ -5,6 +5,11 @@
 # the private-mount sandbox on this host.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# "--simulator": the Windows simulator instead (under Wine where no Windows is at hand).
+if [ "${1:-}" = "--simulator" ]; then
+  shift
+  exec bash scripts/run-simulator.sh "$@"
+fi
 bash scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" --target hmiapp
