@@ -171,15 +171,7 @@ def case_screenshot(wine, exe, work):
         xdotool("key", "--window", window, "alt+f")
         time.sleep(0.5)
         xdotool("key", "s")
-        dialog = None
-        end = time.time() + 30
-        while time.time() < end and dialog is None:
-            for name in ("Save As", "Save"):
-                ids = xdotool("search", "--name", "^" + name + "$").split()
-                if ids:
-                    dialog = ids[0]
-                    break
-            time.sleep(0.2)
+        dialog = find_named(["Save As", "Save"])
         assert dialog is not None, "no save dialog"
         time.sleep(1)
         xdotool("type", "--delay", "20", "Z:" + target.replace("/", "\\"))
@@ -202,7 +194,73 @@ def case_screenshot(wine, exe, work):
     assert rc == 0, rc
 
 
+def find_named(names, seconds=30):
+    end = time.time() + seconds
+    while time.time() < end:
+        for name in names:
+            ids = xdotool("search", "--name", "^" + name + "$").split()
+            if ids:
+                return ids[0]
+        time.sleep(0.2)
+    return None
+
+
+def case_gateway_dialog(wine, exe, work):
+    """The dialog's address and function groups reach the window's settings, which are
+    saved at exit; clearing "Analog In" clears all of bits 0-13."""
+    cwd = fresh_dir(os.path.join(work, "gateway"))
+    wine.reg("delete", KEY, "/f")
+    proc, window = start_simulator(wine, exe, cwd)
+    try:
+        time.sleep(2)
+        xdotool("windowactivate", "--sync", window)
+        xdotool("windowfocus", "--sync", window)
+        xdotool("key", "--window", window, "alt+s")
+        time.sleep(0.5)
+        # Up from the first item wraps to the last one, "Gateway Settings".
+        xdotool("key", "Up")
+        xdotool("key", "Return")
+        dialog = find_named(["Gateway Settings"])
+        assert dialog is not None, "no gateway dialog"
+        time.sleep(1)
+        xdotool("key", "End")
+        for _ in range(20):
+            xdotool("key", "BackSpace")
+        xdotool("type", "--delay", "20", "127.0.0.1:2751")
+        xdotool("key", "Tab")
+        xdotool("key", "space")
+        xdotool("key", "Return")
+        end = time.time() + 20
+        while time.time() < end and xdotool("search", "--name", "^Gateway Settings$"):
+            time.sleep(0.2)
+        assert not xdotool("search", "--name", "^Gateway Settings$"), "dialog still open"
+    finally:
+        rc = close_simulator(proc, window)
+    assert rc == 0, rc
+    wine.wait()
+    values = wine.user_reg_values()
+    assert values["GatewayAddress"].startswith('"127.0.0.1:2751\\0'), values["GatewayAddress"][:40]
+    assert hex_bytes(values["GatewayFunction"]) == struct.pack("<I", 0x1FFFC000), values["GatewayFunction"]
+
+
+def case_pause_then_close(wine, exe, work):
+    """Closing while paused ends both threads and the program with 0."""
+    cwd = fresh_dir(os.path.join(work, "pause"))
+    proc, window = start_simulator(wine, exe, cwd)
+    time.sleep(2)
+    xdotool("windowactivate", "--sync", window)
+    xdotool("windowfocus", "--sync", window)
+    xdotool("key", "--window", window, "alt+s")
+    time.sleep(0.5)
+    xdotool("key", "a")
+    time.sleep(1)
+    rc = close_simulator(proc, window)
+    assert rc == 0, rc
+
+
 CASES = {
+    "gateway_dialog": case_gateway_dialog,
+    "pause_then_close": case_pause_then_close,
     "codegen": case_codegen,
     "start_and_close": case_start_and_close,
     "registry_round_trip": case_registry_round_trip,
