@@ -2,8 +2,9 @@
  * messages to the gateway (127 on, 0 off) instead of the buzzer LED. */
 #include <atomic>
 #include "buzzer.h"
+#include "gw_links.h"
 #include "platform_os.h"
-#include "sim_gateway_calls.h"
+#include "sim_gateway_link.h"
 #include "sim_platform.h"
 
 namespace
@@ -14,11 +15,11 @@ constexpr U16 BUZZER_OFF_VALUE = 0;
 /* Driven from the frame thread and switched off from the tick thread. */
 std::atomic<bool> m_bMuted{false};
 std::atomic<bool> m_bOn{false};
-std::atomic<void*> m_pLink{nullptr};
 
 void send(U16 value)
 {
-    void* pLink = m_pLink;
+    /* The link is cleared by the gateway link when its connection closes. */
+    NetConnection* pLink = gw_link_get(GW_LINK_BUZZER);
     if (pLink != nullptr)
     {
         sim_gateway_send_buzzer(pLink, value);
@@ -74,5 +75,5 @@ void buzzer_mute(BOOL mute)
 
 void buzzer_gateway_attach(void* pConnection)
 {
-    m_pLink = pConnection;
+    gw_link_set(GW_LINK_BUZZER, static_cast<NetConnection*>(pConnection));
 }

@@ -5,6 +5,7 @@
 #include "dirtyrect.h"
 #include "events.h"
 #include "frame_convert.h"
+#include "gw_links.h"
 #include "hotareas.h"
 #include "keypad.h"
 #include "layer_merger.h"
@@ -13,7 +14,7 @@
 #include "platform_os.h"
 #include "files.h"
 #include "sim_display.h"
-#include "sim_gateway_calls.h"
+#include "sim_gateway_link.h"
 #include "sim_platform.h"
 #include "simulator_window.h"
 
@@ -230,13 +231,9 @@ void SimulatorRunner::RunTicks(void)
 
 void SimulatorRunner::ShowHeartbeat(void)
 {
-    void* pConnection = m_pConnection;
-    if (pConnection != nullptr && !net_is_connection(pConnection))
-    {
-        /* The link closed it (peer gone, framing error). */
-        m_pConnection.compare_exchange_strong(pConnection, nullptr);
-        pConnection = nullptr;
-    }
+    /* The gateway link clears the runner's link when the connection closes (peer gone,
+     * framing error). */
+    void* pConnection = gw_link_get(GW_LINK_RUNNER);
     if (pConnection != nullptr && get_uptime_milliseconds() - m_lastHeartbeat > SIM_HEARTBEAT_LIMIT_MS)
     {
         m_pWindow->SetStatusText(0, "GW: Lost connection!");
@@ -315,14 +312,14 @@ U32 SimulatorRunner::ToggleHotAreaDebug(void)
 
 void SimulatorRunner::ConnectGateway(const char* address, U32 functionMask)
 {
+    /* The gateway link keeps the connection as the runner's link. */
     void* pConnection = sim_gateway_connect(address, functionMask);
-    m_pConnection = pConnection;
     m_pWindow->SetStatusText(0, pConnection == nullptr ? "GW: Could not connect!" : "GW: Connected");
 }
 
 void SimulatorRunner::ReconnectGateway(void)
 {
-    void* pConnection = m_pConnection.exchange(nullptr);
+    NetConnection* pConnection = gw_link_get(GW_LINK_RUNNER);
     if (pConnection != nullptr)
     {
         net_close(pConnection);

@@ -66,7 +66,6 @@ private:
     HANDLE m_frameTimer;
     HANDLE m_tickTimer;
     std::atomic<U32> m_speedIndex{0};
-    std::atomic<void*> m_pConnection{nullptr};
     std::atomic<U32> m_lastHeartbeat{0};
     PLATFORMINFO_T m_platformInfo{};
     std::atomic<bool> m_bFrameThreadDone{false};
