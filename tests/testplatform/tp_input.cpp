@@ -1,5 +1,6 @@
 /* Test platform: keypad, buzzer (with the terminal's one-shot off timer, so beep lengths
  * follow the test-driven timer ticks) and watchdog. */
+#include <thread>
 #include <vector>
 #include "buzzer.h"
 #include "keypad.h"
@@ -123,13 +124,27 @@ void buzzer_out(U32 on)
     if (!m_muted) set_buzzer(on != 0);
 }
 
+/* The off timer must count from the moment the tone is switched on: with ticks coming
+ * from another thread, the registration and the switch-on are taken together between two
+ * ticks (retried when a tick slipped in), as the terminal's driver does under its lock. */
 void buzzer_out_timed(U32 ms)
 {
-    timer_register(_buzzer_timer_callback, ms, 0);
-    std::lock_guard guard(tp::lock());
-    ++m_timedCalls;
-    m_lastTimedMs = ms;
-    if (!m_muted) set_buzzer(true);
+    for (;;)
+    {
+        const U32 before = tp::tick_sequence();
+        if ((before & 1u) != 0)
+        {
+            std::this_thread::yield();
+            continue;
+        }
+        std::lock_guard guard(tp::lock());
+        timer_register(_buzzer_timer_callback, ms, 0);
+        if (tp::tick_sequence() != before) continue;
+        ++m_timedCalls;
+        m_lastTimedMs = ms;
+        if (!m_muted) set_buzzer(true);
+        return;
+    }
 }
 
 void buzzer_mute(BOOL mute)

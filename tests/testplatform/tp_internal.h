@@ -12,6 +12,9 @@ std::recursive_mutex& lock();
 void reset_display();
 void reset_input();
 void reset_can();
+/* Count of timer ticks begun and ended: odd while a tick runs. Lets a caller make a
+ * timer registration and a clock reading that no tick falls between. */
+U32 tick_sequence();
 U32 screen_width();
 U32 screen_height();
 } // namespace tp

@@ -10,12 +10,18 @@ namespace
 {
 std::atomic<U64> m_nowMs{0};
 std::atomic<U32> m_productId{PLATFORM_PELMARB};
+std::atomic<U32> m_tickSequence{0};
 } // namespace
 
 std::recursive_mutex& tp::lock()
 {
     static std::recursive_mutex m;
     return m;
+}
+
+U32 tp::tick_sequence()
+{
+    return m_tickSequence.load();
 }
 
 U32 tp::screen_width()
@@ -59,8 +65,10 @@ void tp_tick(U32 n)
 {
     for (U32 i = 0; i < n; ++i)
     {
+        ++m_tickSequence;
         m_nowMs += 10;
         timer_process();
+        ++m_tickSequence;
     }
 }
 
