@@ -1,6 +1,6 @@
-/* Calls of the application frame into subsystems whose headers are not in include/ yet
- * (the application).
- * Each line goes when its subsystem's own header lands; the frame then includes that. */
+/* The application's entry points that the frame calls. The frame is shared by every
+ * program built on the kit, so it names them here instead of including one
+ * application's headers; a program whose application lacks one of them fails to link. */
 #ifndef FRAME_CALLS_H
 #define FRAME_CALLS_H
 
