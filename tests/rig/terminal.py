@@ -62,6 +62,7 @@ def case_three_buffers(t):
     app = g.start_hmiapp()
     app.wait_log('RootFS Version: 100', 60)
     seen = _pan_offsets_seen(g, app, {0, YRES, 2 * YRES}, 120)
+    print('pan offsets seen: %s' % sorted(seen))
     t.check(seen <= {0, YRES, 2 * YRES}, 'only the three buffers are shown: %s' % sorted(seen))
     _shutdown(t, app)
 
@@ -69,6 +70,7 @@ def case_three_buffers(t):
 def case_watchdog_refreshed(t):
     g, app = _start_running(t, watchdog=True)
     timeout = g.read_file(WDT_TIMEOUT)
+    print('%s: %r' % (WDT_TIMEOUT, timeout))
     if timeout is not None:
         t.equal(timeout.decode().strip(), '3', 'watchdog timeout in %s' % WDT_TIMEOUT)
     t.check(not g.watchdog_fired(), 'the watchdog fired during start-up (start-up over 3 s?)')
@@ -84,7 +86,9 @@ def case_watchdog_stuck_pass(t):
     g, app = _start_running(t, watchdog=True)
     t.check(not g.watchdog_fired(), 'the watchdog fired during start-up (start-up over 3 s?)')
     app.signal('STOP')  # a pass that never ends
+    stopped = time.monotonic()
     t.check(g.watchdog_fired(timeout=60), 'no watchdog firing with hmiapp stopped')
+    print('watchdog fired %.1f s after SIGSTOP' % (time.monotonic() - stopped))
     app.signal('CONT')
     _shutdown(t, app)
 
@@ -93,6 +97,7 @@ def case_backlights_and_beep(t):
     g, app = _start_running(t)
     for led in ('lcdled-pwm', 'keyled-pwm'):
         values = [v for _, v in g.led_log(led)]
+        print('%s writes: %s' % (led, values))
         t.check(255 in values, '255 written to %s at start-up: %s' % (led, values))
     before = len(g.led_log('buzzer-pwm'))
     g.key(1, True)
