@@ -258,7 +258,73 @@ def case_pause_then_close(wine, exe, work):
     assert rc == 0, rc
 
 
+RIM = (20, 20, 24)  # the bezel picture's rim around the display opening, 12 pixels wide
+
+
+def root_pixels(path):
+    """The whole virtual screen as (width, height, rgb bytes), from a binary PPM."""
+    subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:" + path], check=True, timeout=60)
+    with open(path, "rb") as f:
+        data = f.read()
+    parts = data.split(maxsplit=4)
+    assert parts[0] == b"P6", parts[0]
+    width, height = int(parts[1]), int(parts[2])
+    return width, height, parts[4][-width * height * 3:]
+
+
+def display_origin(width, height, rgb):
+    """Screen position of display pixel (0, 0): 12 pixels inside the rim's top-left corner."""
+    for y in range(height):
+        row = rgb[y * width * 3:(y + 1) * width * 3]
+        for x in range(width - 30):
+            if tuple(row[3 * x:3 * x + 3]) == RIM and all(
+                    tuple(row[3 * (x + k):3 * (x + k) + 3]) == RIM for k in range(1, 30)):
+                return x + 12, y + 12
+    raise AssertionError("display opening not found")
+
+
+def display_crop(width, rgb, origin):
+    ox, oy = origin
+    return b"".join(rgb[((oy + y) * width + ox) * 3:((oy + y) * width + ox + 800) * 3] for y in range(480))
+
+
+def case_touch_opens_settings(wine, exe, work):
+    """A held click on the Home screen's Settings button changes to the Settings screen;
+    a click on the bezel outside the display changes nothing."""
+    cwd = fresh_dir(os.path.join(work, "touch"))
+    wine.reg("delete", KEY, "/f")
+    proc, window = start_simulator(wine, exe, cwd)
+    try:
+        time.sleep(4)
+        width, height, before = root_pixels(os.path.join(cwd, "before.ppm"))
+        origin = display_origin(width, height, before)
+        home = display_crop(width, before, origin)
+        # On the bezel, below the display: nothing happens.
+        xdotool("mousemove", str(origin[0] + 100), str(origin[1] + 530))
+        xdotool("mousedown", "1")
+        time.sleep(0.5)
+        xdotool("mouseup", "1")
+        time.sleep(1.5)
+        _, _, same = root_pixels(os.path.join(cwd, "bezel.ppm"))
+        assert display_crop(width, same, origin) == home, "a click on the bezel changed the display"
+        # The Settings button of the Home screen (display 196-304 x 36-68).
+        xdotool("mousemove", str(origin[0] + 250), str(origin[1] + 52))
+        time.sleep(0.3)
+        xdotool("mousedown", "1")
+        time.sleep(0.5)  # held for well over two frames
+        xdotool("mouseup", "1")
+        time.sleep(2)
+        _, _, after = root_pixels(os.path.join(cwd, "after.ppm"))
+        settings = display_crop(width, after, origin)
+        changed = sum(1 for i in range(0, len(home), 3 * 7) if home[i:i + 3] != settings[i:i + 3])
+        assert changed > (len(home) // (3 * 7)) // 5, "the display hardly changed: %d" % changed
+    finally:
+        rc = close_simulator(proc, window)
+    assert rc == 0, rc
+
+
 CASES = {
+    "touch_opens_settings": case_touch_opens_settings,
     "gateway_dialog": case_gateway_dialog,
     "pause_then_close": case_pause_then_close,
     "codegen": case_codegen,

@@ -14,7 +14,8 @@ endif()
 
 if(HMI_TARGET_WINDOWS AND TARGET hmisim)
   find_package(Python3 COMPONENTS Interpreter)
-  foreach(_case codegen start_and_close registry_round_trip screenshot gateway_dialog pause_then_close)
+  foreach(_case codegen start_and_close registry_round_trip screenshot gateway_dialog pause_then_close
+    touch_opens_settings)
     add_test(NAME shell_system_${_case}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/shell_system_test.py
         --exe $<TARGET_FILE:hmisim> --work ${CMAKE_CURRENT_BINARY_DIR}/shell_system --case ${_case})
