@@ -18,6 +18,25 @@ void _LeaveProgramming(uint sessionId)
     s.sessionStatus = static_cast<uint8>(s.sessionStatus & ~XCP_SESSION_STATE_PGM);
 }
 
+/* A programming callback is asked once; while it answers busy the command comes back
+ * as XCP_CMD_CURR_CMD and only the state of the running request is polled. */
+template <typename Request> Xcp_ProgramState _Ask(uint8 prevCmd, Request request)
+{
+    return prevCmd == XCP_CMD_CURR_CMD ? XcpApp_ProgramGetRequestState() : request();
+}
+
+/* The answer to every state but finished: busy answers nothing yet (the command is
+ * polled again), rejected is "command busy", anything else is failCode and, where
+ * the failure ends programming, leaves the programming state. */
+uint _AnswerUnfinished(Xcp_ProgramState state, uint8 failCode, bool leaveOnFailure, uint sessionId,
+                       Xcp_Packet_t* pTxPacket, uint* pTxPacketSize)
+{
+    if (state == PROGRAM_BUSY) return 0u;
+    if (state == PROGRAM_REJECTED) return ERR(XCP_ERR_CMD_BUSY);
+    if (leaveOnFailure) _LeaveProgramming(sessionId);
+    return ERR(failCode);
+}
+
 /* PROGRAM and PROGRAM_NEXT: n is the count in the request, the data follow. */
 uint _Program(uint sessionId, Xcp_Packet_t* pRxPacket, Xcp_Packet_t* pTxPacket, uint8 prevCmd,
               uint* pTxPacketSize)
@@ -42,27 +61,17 @@ uint Xcp_WriteFlashData(Xcp_Session_t* pSession, uint numBytesToWrite, uint8* pD
     const uint sessionId = static_cast<uint>(pSession - Xcp_Sessions);
     if (!_Programming(sessionId)) return ERR(XCP_ERR_SEQUENCE);
     const Xcp_ProgramState state =
-        prevCmd == XCP_CMD_CURR_CMD
-            ? XcpApp_ProgramGetRequestState()
-            : XcpApp_Program(pSession->mta, static_cast<uint8>(numBytesToWrite), pDataToWrite);
-    switch (state)
+        _Ask(prevCmd, [&]
+             { return XcpApp_Program(pSession->mta, static_cast<uint8>(numBytesToWrite), pDataToWrite); });
+    if (state != PROGRAM_FINISHED)
+        return _AnswerUnfinished(state, XCP_ERR_ACCESS_DENIED, true, sessionId, pTxPacket, pTxPacketSize);
+    pSession->mta += numBytesToWrite;
+    if (pSession->downloadRemainBytes != 0u)
     {
-        case PROGRAM_FINISHED:
-            pSession->mta += numBytesToWrite;
-            if (pSession->downloadRemainBytes != 0u)
-            {
-                *pTxPacketSize = 0u;
-                return XCP_RX_READY;
-            }
-            return Xcp_AnswerOk(pTxPacket, pTxPacketSize);
-        case PROGRAM_BUSY:
-            return 0u;
-        case PROGRAM_REJECTED:
-            return ERR(XCP_ERR_CMD_BUSY);
-        default:
-            _LeaveProgramming(sessionId);
-            return ERR(XCP_ERR_ACCESS_DENIED);
+        *pTxPacketSize = 0u;
+        return XCP_RX_READY;
     }
+    return Xcp_AnswerOk(pTxPacket, pTxPacketSize);
 }
 
 XCP_CMD_DECL(Xcp_CmdProgramStart)
@@ -72,33 +81,21 @@ XCP_CMD_DECL(Xcp_CmdProgramStart)
     {
         if (s != sessionId && _Programming(s)) return ERR(XCP_ERR_GENERIC);
     }
-    const Xcp_ProgramState state = prevCmd == XCP_CMD_CURR_CMD
-                                       ? XcpApp_ProgramGetRequestState()
-                                       : XcpApp_ProgramStart(Xcp_Sessions[sessionId].mta);
-    switch (state)
-    {
-        case PROGRAM_FINISHED:
-        {
-            Xcp_Session_t& s = Xcp_Sessions[sessionId];
-            s.sessionStatus = static_cast<uint8>(s.sessionStatus | XCP_SESSION_STATE_PGM);
-            uint8* t = XCP_PACKET_BYTES(pTxPacket);
-            t[0] = XCP_PID_RES;
-            t[1] = 0x00u;
-            t[2] = 0x41u; /* master and slave block mode */
-            t[3] = Xcp_SessionConfigs[sessionId].maxCtoLen;
-            t[4] = 0xFFu; /* MAX_BS_PGM */
-            t[5] = 0x64u; /* MIN_ST_PGM */
-            t[6] = 0x00u; /* QUEUE_SIZE_PGM */
-            *pTxPacketSize = 7u;
-            return XCP_RX_READY | XCP_TX_READY;
-        }
-        case PROGRAM_BUSY:
-            return 0u;
-        case PROGRAM_REJECTED:
-            return ERR(XCP_ERR_CMD_BUSY);
-        default:
-            return ERR(XCP_ERR_GENERIC);
-    }
+    Xcp_Session_t& s = Xcp_Sessions[sessionId];
+    const Xcp_ProgramState state = _Ask(prevCmd, [&] { return XcpApp_ProgramStart(s.mta); });
+    if (state != PROGRAM_FINISHED)
+        return _AnswerUnfinished(state, XCP_ERR_GENERIC, false, sessionId, pTxPacket, pTxPacketSize);
+    s.sessionStatus = static_cast<uint8>(s.sessionStatus | XCP_SESSION_STATE_PGM);
+    uint8* t = XCP_PACKET_BYTES(pTxPacket);
+    t[0] = XCP_PID_RES;
+    t[1] = 0x00u;
+    t[2] = 0x41u; /* master and slave block mode */
+    t[3] = Xcp_SessionConfigs[sessionId].maxCtoLen;
+    t[4] = 0xFFu; /* MAX_BS_PGM */
+    t[5] = 0x64u; /* MIN_ST_PGM */
+    t[6] = 0x00u; /* QUEUE_SIZE_PGM */
+    *pTxPacketSize = 7u;
+    return XCP_RX_READY | XCP_TX_READY;
 }
 
 XCP_CMD_DECL(Xcp_CmdProgramClear)
@@ -109,22 +106,11 @@ XCP_CMD_DECL(Xcp_CmdProgramClear)
         return ERR(XCP_ERR_OUT_OF_RANGE);
     }
     if (!_Programming(sessionId)) return ERR(XCP_ERR_SEQUENCE);
-    const Xcp_ProgramState state =
-        prevCmd == XCP_CMD_CURR_CMD
-            ? XcpApp_ProgramGetRequestState()
-            : XcpApp_ProgramClear(Xcp_Sessions[sessionId].mta, Xcp_Get32(pRxPacket, 4u));
-    switch (state)
-    {
-        case PROGRAM_FINISHED:
-            return Xcp_AnswerOk(pTxPacket, pTxPacketSize);
-        case PROGRAM_BUSY:
-            return 0u;
-        case PROGRAM_REJECTED:
-            return ERR(XCP_ERR_CMD_BUSY);
-        default:
-            _LeaveProgramming(sessionId);
-            return ERR(XCP_ERR_ACCESS_DENIED);
-    }
+    const Xcp_ProgramState state = _Ask(
+        prevCmd, [&] { return XcpApp_ProgramClear(Xcp_Sessions[sessionId].mta, Xcp_Get32(pRxPacket, 4u)); });
+    if (state != PROGRAM_FINISHED)
+        return _AnswerUnfinished(state, XCP_ERR_ACCESS_DENIED, true, sessionId, pTxPacket, pTxPacketSize);
+    return Xcp_AnswerOk(pTxPacket, pTxPacketSize);
 }
 
 XCP_CMD_DECL(Xcp_CmdProgram)
@@ -159,41 +145,22 @@ XCP_CMD_DECL(Xcp_CmdProgramMax)
 XCP_CMD_DECL(Xcp_CmdProgramReset)
 {
     (void)pRxPacket;
-    const Xcp_ProgramState state =
-        prevCmd == XCP_CMD_CURR_CMD ? XcpApp_ProgramGetRequestState() : XcpApp_ProgramReset();
-    switch (state)
-    {
-        case PROGRAM_FINISHED:
-            Xcp_DoDisconnect(sessionId);
-            _LeaveProgramming(sessionId);
-            return Xcp_AnswerOk(pTxPacket, pTxPacketSize);
-        case PROGRAM_BUSY:
-            return 0u;
-        case PROGRAM_REJECTED:
-            return ERR(XCP_ERR_CMD_BUSY);
-        default:
-            _LeaveProgramming(sessionId);
-            return ERR(XCP_ERR_GENERIC);
-    }
+    const Xcp_ProgramState state = _Ask(prevCmd, [] { return XcpApp_ProgramReset(); });
+    if (state != PROGRAM_FINISHED)
+        return _AnswerUnfinished(state, XCP_ERR_GENERIC, true, sessionId, pTxPacket, pTxPacketSize);
+    Xcp_DoDisconnect(sessionId);
+    _LeaveProgramming(sessionId);
+    return Xcp_AnswerOk(pTxPacket, pTxPacketSize);
 }
 
 XCP_CMD_DECL(Xcp_CmdProgramPrepare)
 {
     const Xcp_ProgramState state =
-        prevCmd == XCP_CMD_CURR_CMD
-            ? XcpApp_ProgramGetRequestState()
-            : XcpApp_ProgramPrepare(Xcp_Sessions[sessionId].mta, Xcp_Get16(pRxPacket, 2u));
-    switch (state)
-    {
-        case PROGRAM_FINISHED:
-            return Xcp_AnswerOk(pTxPacket, pTxPacketSize);
-        case PROGRAM_BUSY:
-            return 0u;
-        case PROGRAM_REJECTED:
-            return ERR(XCP_ERR_CMD_BUSY);
-        default:
-            return ERR(XCP_ERR_GENERIC);
-    }
+        _Ask(prevCmd,
+             [&] { return XcpApp_ProgramPrepare(Xcp_Sessions[sessionId].mta, Xcp_Get16(pRxPacket, 2u)); });
+    if (state != PROGRAM_FINISHED)
+        return _AnswerUnfinished(state, XCP_ERR_GENERIC, false, sessionId, pTxPacket, pTxPacketSize);
+    return Xcp_AnswerOk(pTxPacket, pTxPacketSize);
 }
 
 XCP_CMD_DECL(Xcp_CmdProgramFormat)
