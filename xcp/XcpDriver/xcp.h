@@ -155,6 +155,8 @@ uint Xcp_DoStimForEvent(uint eventId);
 /* ---- Shared parts of the library ------------------------------------------------- */
 void Xcp_DoDisconnect(uint sessionId);
 void Xcp_ResetDaqList(uint sessionId, uint daqListId);
+/* Every list back to its defaults, the dynamic lists and all ODT entries released. */
+void Xcp_FreeDaqConfig(uint sessionId);
 void Xcp_DoResume(uint sessionId, const Xcp_SessionConfig_t* pSessionCfg, Xcp_Session_t* pSession);
 uint Xcp_DaqProcessor(uint daqListId, uint sessionId, const Xcp_SessionConfig_t* pSessionCfg);
 uint Xcp_StimProcessor(uint daqListId, uint sessionId, const Xcp_SessionConfig_t* pSessionCfg);

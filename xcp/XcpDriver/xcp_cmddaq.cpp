@@ -72,15 +72,7 @@ XCP_CMD_DECL(Xcp_CmdFreeDaq)
 {
     (void)pRxPacket;
     (void)prevCmd;
-    const Xcp_SessionConfig_t& sc = _Cfg(sessionId);
-    Xcp_Session_t& s = Xcp_Sessions[sessionId];
-    for (uint d = 0u; d < Xcp_NumDaqListsInUse(sessionId); ++d)
-        Xcp_ResetDaqList(sessionId, d);
-    if (sc.maxDynDaqLists != 0u)
-        Xcp_MemZero(sc.pDaqDynConfigs, s.numDynDaqLists * sizeof(Xcp_DaqDynConfig_t));
-    Xcp_MemZero(sc.pOdtEntryAddrs, sc.totOdtEntries * sizeof(Xcp_OdtEntryAddr_t));
-    Xcp_MemZero(sc.pOdtEntryCfgs, sc.totOdtEntries * sizeof(Xcp_OdtEntryCfg_t));
-    s.numDynDaqLists = 0u;
+    Xcp_FreeDaqConfig(sessionId);
     return Xcp_AnswerOk(pTxPacket, pTxPacketSize);
 }
 

@@ -188,22 +188,29 @@ void Xcp_ResetDaqList(uint sessionId, uint daqListId)
     sc.pResetDaqList(sessionId, daqListId);
 }
 
-void Xcp_DoDisconnect(uint sessionId)
+void Xcp_FreeDaqConfig(uint sessionId)
 {
     const Xcp_SessionConfig_t& sc = Xcp_SessionConfigs[sessionId];
     Xcp_Session_t& s = Xcp_Sessions[sessionId];
-    XcpApp_OnDisconnect(sessionId);
     for (uint d = 0u; d < Xcp_NumDaqListsInUse(sessionId); ++d)
         Xcp_ResetDaqList(sessionId, d);
     if (sc.maxDynDaqLists != 0u)
         Xcp_MemZero(sc.pDaqDynConfigs, s.numDynDaqLists * sizeof(Xcp_DaqDynConfig_t));
     Xcp_MemZero(sc.pOdtEntryAddrs, sc.totOdtEntries * sizeof(Xcp_OdtEntryAddr_t));
     Xcp_MemZero(sc.pOdtEntryCfgs, sc.totOdtEntries * sizeof(Xcp_OdtEntryCfg_t));
+    s.numDynDaqLists = 0u;
+}
+
+void Xcp_DoDisconnect(uint sessionId)
+{
+    const Xcp_SessionConfig_t& sc = Xcp_SessionConfigs[sessionId];
+    Xcp_Session_t& s = Xcp_Sessions[sessionId];
+    XcpApp_OnDisconnect(sessionId);
+    Xcp_FreeDaqConfig(sessionId);
     s.sessionStatus = 0u;
     s.isConnected = 0u;
     s.ctDaqListId = XCP_DAQLIST_UNDEF;
     s.downloadRemainBytes = 0u;
-    s.numDynDaqLists = 0u;
     s.ctResourceProtection = sc.defResourceProtection;
     s.unlockResource = 0u;
     s.seedRemainBytes = 0u;
