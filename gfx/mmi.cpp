@@ -125,13 +125,10 @@ void change_screen(std::unique_lock<std::mutex>& lock, U32 j, const MMISCREEN_T*
     if (m_changesInFlight > 0) --m_changesInFlight;
     lock.unlock();
 }
-} // namespace
 
-/* ---- Set-up ------------------------------------------------------------------------- */
-
-void MMIInit(U32 registryMax, U32 stackMax, U32 hooksPerKind)
+/* Back to the uninitialised manager; called with m_lock held. */
+void release_tables()
 {
-    std::lock_guard guard(m_lock);
     m_pScreenRegistry.reset();
     m_pScreenStack.reset();
     m_pHookCallbackFuncs.reset();
@@ -141,6 +138,15 @@ void MMIInit(U32 registryMax, U32 stackMax, U32 hooksPerKind)
     m_isInitialised = FALSE;
     m_changesInFlight = 0;
     m_pProcessedScreen = nullptr;
+}
+} // namespace
+
+/* ---- Set-up ------------------------------------------------------------------------- */
+
+void MMIInit(U32 registryMax, U32 stackMax, U32 hooksPerKind)
+{
+    std::lock_guard guard(m_lock);
+    release_tables();
 
     registryMax = registryMax < MMI_MIN_TABLE_SIZE ? MMI_MIN_TABLE_SIZE : registryMax;
     stackMax = stackMax < MMI_MIN_TABLE_SIZE ? MMI_MIN_TABLE_SIZE : stackMax;
@@ -165,15 +171,7 @@ void MMIInit(U32 registryMax, U32 stackMax, U32 hooksPerKind)
 void MMIDeInit(void)
 {
     std::lock_guard guard(m_lock);
-    m_pScreenRegistry.reset();
-    m_pScreenStack.reset();
-    m_pHookCallbackFuncs.reset();
-    m_screenRegistryMax = m_screenStackMax = m_hookCallbacksMax = 0;
-    m_screenRegistryCount = 0;
-    m_screenStackIndex = 0;
-    m_isInitialised = FALSE;
-    m_changesInFlight = 0;
-    m_pProcessedScreen = nullptr;
+    release_tables();
 }
 
 BOOL MMIRegisterScreen(U32 screenId, MMICALLBACKFUNC_T pEnter, MMICALLBACKFUNC_T pCreate,
