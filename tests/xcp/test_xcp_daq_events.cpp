@@ -5,23 +5,6 @@
 #include "testplatform.h"
 #include "xcp_test_support.h"
 
-namespace
-{
-Bytes FloatBytes(float f)
-{
-    Bytes b(4);
-    std::memcpy(b.data(), &f, 4);
-    return b;
-}
-Bytes Cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-} // namespace
-
 class XcpDaqEventTest : public XcpTest
 {
 protected:

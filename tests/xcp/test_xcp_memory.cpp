@@ -21,21 +21,6 @@ Bytes ShortUpload(U8 n, U32 address)
     return b;
 }
 
-Bytes FloatBytes(float f)
-{
-    Bytes b(4);
-    std::memcpy(b.data(), &f, 4);
-    return b;
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
 Bytes Text(const char* s)
 {
     return Bytes(s, s + std::strlen(s));

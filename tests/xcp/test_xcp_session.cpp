@@ -8,19 +8,6 @@
 
 namespace
 {
-Bytes FloatBytes(float f)
-{
-    Bytes b(4);
-    std::memcpy(b.data(), &f, 4);
-    return b;
-}
-Bytes Cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
 Bytes WriteDaq(U8 bitOffset, U8 size, U32 address)
 {
     return Cat({{0xE1, bitOffset, size, 0x00}, Le32(address)});

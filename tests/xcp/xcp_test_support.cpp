@@ -2,6 +2,7 @@
 #include "xcp_test_support.h"
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include "CAN_463__0004.h"
 #include "KorvexOneCustomerDemo_records.h"
 #include "XCP.h"
@@ -156,6 +157,21 @@ Bytes ToolKey(U8 resource, const Bytes& seed)
 Bytes Le32(U32 v)
 {
     return {static_cast<U8>(v), static_cast<U8>(v >> 8), static_cast<U8>(v >> 16), static_cast<U8>(v >> 24)};
+}
+
+Bytes FloatBytes(float f)
+{
+    Bytes b(4);
+    std::memcpy(b.data(), &f, 4);
+    return b;
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
 }
 
 std::string Hex(const Bytes& b)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 #include "kit_types.h"
@@ -60,6 +61,10 @@ Bytes ToolKey(U8 resource, const Bytes& seed);
 U32 ToolSecret(U8 resource);
 
 Bytes Le32(U32 v);
+/* The float's bytes as they lie in memory (little-endian on every target). */
+Bytes FloatBytes(float f);
+/* The parts one after the other. */
+Bytes Cat(std::initializer_list<Bytes> parts);
 std::string Hex(const Bytes& b);
 
 #endif /* XCP_TEST_SUPPORT_H */
