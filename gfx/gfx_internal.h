@@ -40,6 +40,14 @@ inline bool is_front(LAYER_T layer)
     return layer != LAYER1;
 }
 
+/* Rows (or columns) a line of this thickness adds on each side of its centre. */
+inline S32 half_thickness(THICKNESS_T thickness)
+{
+    if (thickness == THICK) return 1;
+    if (thickness == VERY_THICK) return 2;
+    return 0;
+}
+
 inline S32 clamp(S32 v, S32 lo, S32 hi)
 {
     return (v < lo) ? lo : ((v > hi) ? hi : v);

@@ -5,16 +5,6 @@
 #include "gfx_internal.h"
 #include "hline.h"
 
-namespace
-{
-S32 half_thickness(THICKNESS_T thickness)
-{
-    if (thickness == THICK) return 1;
-    if (thickness == VERY_THICK) return 2;
-    return 0;
-}
-} // namespace
-
 void hlineExEle(U32 elementId, S32 x1, S32 y, S32 x2, THICKNESS_T thickness, LINESTYLE_T style, U16 rgbColour,
                 U32 opacity, LAYER_T layer)
 {
@@ -24,7 +14,7 @@ void hlineExEle(U32 elementId, S32 x1, S32 y, S32 x2, THICKNESS_T thickness, LIN
     if (x1 > x2) std::swap(x1, x2);
     x1 = gfx::clamp(x1, 0, w - 1);
     x2 = gfx::clamp(x2, 0, w - 1);
-    const S32 half = half_thickness(thickness);
+    const S32 half = gfx::half_thickness(thickness);
     y = gfx::clamp(y, half, rows - 1 - half);
     const S32 top = y - half;
     const S32 bottom = y + half;

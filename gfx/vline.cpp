@@ -4,16 +4,6 @@
 #include "gfx_internal.h"
 #include "vline.h"
 
-namespace
-{
-S32 half_thickness(THICKNESS_T thickness)
-{
-    if (thickness == THICK) return 1;
-    if (thickness == VERY_THICK) return 2;
-    return 0;
-}
-} // namespace
-
 void vlineExEle(U32 elementId, S32 x, S32 y1, S32 y2, THICKNESS_T thickness, LINESTYLE_T style, U16 rgbColour,
                 U32 opacity, LAYER_T layer)
 {
@@ -23,7 +13,7 @@ void vlineExEle(U32 elementId, S32 x, S32 y1, S32 y2, THICKNESS_T thickness, LIN
     if (y1 > y2) std::swap(y1, y2);
     y1 = gfx::clamp(y1, 0, rows - 1);
     y2 = gfx::clamp(y2, 0, rows - 1);
-    const S32 half = half_thickness(thickness);
+    const S32 half = gfx::half_thickness(thickness);
     x = gfx::clamp(x, half, w - 1 - half);
     const S32 left = x - half;
     const S32 right = x + half;
