@@ -174,17 +174,11 @@ void Xcp_ResetDaqList(uint sessionId, uint daqListId)
 {
     const Xcp_SessionConfig_t& sc = Xcp_SessionConfigs[sessionId];
     Xcp_Daq_t& daq = sc.pDaqStates[daqListId];
-    daq.daqListMode = 0u;
+    /* Every mode bit cleared; a list that cannot measure starts in the stimulation direction. */
+    const bool canDaq = (sc.pDaqConfigs[daqListId].properties & XCP_DAQLISTPROPERTY_DAQ) != 0u;
+    daq.daqListMode = static_cast<uint8>(canDaq ? 0u : XCP_DAQLISTMODE_DIRECTION);
     daq.maxOdtIdUsed = 0u;
     daq.daqEvent = sc.pDaqConfigs[daqListId].defaultEvent;
-    if ((sc.pDaqConfigs[daqListId].properties & XCP_DAQLISTPROPERTY_DAQ) != 0u)
-    {
-        daq.daqListMode = static_cast<uint8>(daq.daqListMode & ~XCP_DAQLISTMODE_DIRECTION);
-    }
-    else
-    {
-        daq.daqListMode = static_cast<uint8>(daq.daqListMode | XCP_DAQLISTMODE_DIRECTION);
-    }
     sc.pResetDaqList(sessionId, daqListId);
 }
 
