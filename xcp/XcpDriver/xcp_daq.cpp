@@ -36,6 +36,54 @@ uint _EntrySize(Xcp_OdtEntryCfg_t cfg)
 {
     return _IsBitEntry(cfg) ? 1u : cfg;
 }
+
+/* Walks the used entries of one ODT (they end at the first zero entry) that fit in a
+ * frame of maxLen bytes, from frame position pos: visit(cfg, addr, pos) for each, pos
+ * then moved past it. An entry that does not fit ends the walk with DTO_OVERFILL. */
+template <typename Visit>
+uint _WalkOdt(const Xcp_SessionConfig_t* pCfg, uint base, uint count, uint maxLen, uint& pos, Visit visit)
+{
+    for (uint e = 0u; e < count; ++e)
+    {
+        const Xcp_OdtEntryCfg_t cfg = pCfg->pOdtEntryCfgs[base + e];
+        if (cfg == 0u) break;
+        const uint size = _EntrySize(cfg);
+        if (pos + size > maxLen) return XCPEVENT_DTO_OVERFILL;
+        visit(cfg, pCfg->pOdtEntryAddrs[base + e], pos);
+        pos += size;
+    }
+    return 0u;
+}
+
+/* One measured entry into the frame; a bit entry gives 0 or 1. */
+void _SampleEntry(Xcp_OdtEntryCfg_t cfg, Xcp_Addr_t addr, uint8* pDst)
+{
+    if (!_IsBitEntry(cfg))
+    {
+        (void)XcpApp_CalMemRead(addr, cfg, pDst);
+        return;
+    }
+    uint8 byte = 0u;
+    if (XcpApp_CalMemRead(addr, 1u, &byte) == CALMEM_FINISHED)
+        *pDst = static_cast<uint8>((byte >> (cfg & XCP_ODTENTRY_BITOFFSET_MASK)) & 1u);
+}
+
+/* One stimulated entry from the frame into memory; a bit entry sets or clears its bit. */
+void _StimulateEntry(Xcp_OdtEntryCfg_t cfg, Xcp_Addr_t addr, uint8* pSrc)
+{
+    if (!_IsBitEntry(cfg))
+    {
+        (void)XcpApp_CalMemWrite(addr, cfg, pSrc);
+        return;
+    }
+    uint8 byte = 0u;
+    if (XcpApp_CalMemRead(addr, 1u, &byte) == CALMEM_FINISHED)
+    {
+        const uint8 mask = static_cast<uint8>(1u << (cfg & XCP_ODTENTRY_BITOFFSET_MASK));
+        byte = *pSrc != 0u ? static_cast<uint8>(byte | mask) : static_cast<uint8>(byte & ~mask);
+        (void)XcpApp_CalMemWrite(addr, 1u, &byte);
+    }
+}
 } // namespace
 
 void Xcp_GetTimestamp(uint8* pTimestamp, uint numBytesTimestamp)
@@ -112,33 +160,12 @@ uint Xcp_DaqProcessor(uint daqListId, uint sessionId, const Xcp_SessionConfig_t*
             len += pCfg->numBytesTimestamp;
         }
         uint placed = 0u;
-        const uint count = _EntryCount(daqListId, pCfg, layout, k);
-        for (uint e = 0u; e < count; ++e)
-        {
-            const Xcp_OdtEntryCfg_t cfg = pCfg->pOdtEntryCfgs[base + e];
-            if (cfg == 0u) break;
-            const uint size = _EntrySize(cfg);
-            if (len + size > maxLen)
-            {
-                flags |= XCPEVENT_DTO_OVERFILL;
-                break;
-            }
-            const Xcp_Addr_t addr = pCfg->pOdtEntryAddrs[base + e];
-            if (_IsBitEntry(cfg))
-            {
-                uint8 byte = 0u;
-                if (XcpApp_CalMemRead(addr, 1u, &byte) == CALMEM_FINISHED)
-                {
-                    frame[len] = static_cast<uint8>((byte >> (cfg & XCP_ODTENTRY_BITOFFSET_MASK)) & 1u);
-                }
-            }
-            else
-            {
-                (void)XcpApp_CalMemRead(addr, size, &frame[len]);
-            }
-            len += size;
-            ++placed;
-        }
+        flags |= _WalkOdt(pCfg, base, _EntryCount(daqListId, pCfg, layout, k), maxLen, len,
+                          [&](Xcp_OdtEntryCfg_t cfg, Xcp_Addr_t addr, uint pos)
+                          {
+                              _SampleEntry(cfg, addr, &frame[pos]);
+                              ++placed;
+                          });
         if (placed != 0u)
         {
             pCfg->pTxNext(sessionId, channel, len);
@@ -188,36 +215,14 @@ uint Xcp_StimProcessor(uint daqListId, uint sessionId, const Xcp_SessionConfig_t
         uint8* frame = XCP_PACKET_BYTES(pPkt);
         uint off = pidOff ? 0u : 1u;
         if (k == 0u && (daq.daqListMode & XCP_DAQLISTMODE_TIMESTAMP) != 0u) off += pCfg->numBytesTimestamp;
-        const uint count = _EntryCount(daqListId, pCfg, layout, k);
-        for (uint e = 0u; e < count; ++e)
-        {
-            const Xcp_OdtEntryCfg_t cfg = pCfg->pOdtEntryCfgs[base + e];
-            if (cfg == 0u) break;
-            const uint size = _EntrySize(cfg);
-            if (off + size > maxLen)
-            {
-                flags |= XCPEVENT_DTO_OVERFILL;
-                break;
-            }
-            const Xcp_Addr_t addr = pCfg->pOdtEntryAddrs[base + e];
-            if (_IsBitEntry(cfg))
-            {
-                uint8 byte = 0u;
-                if (XcpApp_CalMemRead(addr, 1u, &byte) == CALMEM_FINISHED)
-                {
-                    const uint8 mask = static_cast<uint8>(1u << (cfg & XCP_ODTENTRY_BITOFFSET_MASK));
-                    byte =
-                        frame[off] != 0u ? static_cast<uint8>(byte | mask) : static_cast<uint8>(byte & ~mask);
-                    (void)XcpApp_CalMemWrite(addr, 1u, &byte);
-                }
-            }
-            else
-            {
-                (void)XcpApp_CalMemWrite(addr, size, &frame[off]);
-            }
-            off += size;
-            flags |= XCPEVENT_DAQSTIM_EXECUTED;
-        }
+        uint applied = 0u;
+        flags |= _WalkOdt(pCfg, base, _EntryCount(daqListId, pCfg, layout, k), maxLen, off,
+                          [&](Xcp_OdtEntryCfg_t cfg, Xcp_Addr_t addr, uint pos)
+                          {
+                              _StimulateEntry(cfg, addr, &frame[pos]);
+                              ++applied;
+                          });
+        if (applied != 0u) flags |= XCPEVENT_DAQSTIM_EXECUTED;
         pCfg->pRxNext(sessionId, channel);
     }
     return flags;
