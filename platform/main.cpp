@@ -1,8 +1,6 @@
 /* The terminal program's entry: priority, fatal-signal handler, signal mask, signal
  * thread, banner, version gate; then either the application's main loop or the warning
  * screen, and in both cases the ordered shutdown. The command line is ignored. */
-#include <pthread.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <cstdio>
 #include "platform.h"
@@ -21,15 +19,7 @@ int main(void)
     if (setpriority(PRIO_PROCESS, 0, PROCESS_NICE) != 0) printf("ERROR: Failed to set process priority!\n");
     StackTraceInstall();
 
-    /* Every thread created from here on inherits this mask: only the signal thread
-     * receives these four. */
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGALRM);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGUSR1);
-    sigaddset(&set, SIGUSR2);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    platform_block_process_signals();
 
     if (!platform_signal_thread_start())
         printf("ERROR: Failed to start the signal thread: no timers, events or SIGTERM handling!\n");

@@ -7,6 +7,9 @@
 
 /* Signal thread: the 10 ms timer ticks, outside events and SIGTERM. */
 BOOL platform_signal_thread_start(void);
+/* Blocks the signal thread's signals in the calling thread; every thread created after
+ * it inherits the mask, so only the signal thread receives them. */
+void platform_block_process_signals(void);
 /* Set once by main after PelmarMainInit; until then ticks and outside events are dropped. */
 void platform_set_initialised(void);
 BOOL platform_is_initialised(void);

@@ -23,6 +23,18 @@ constexpr long TICK_US = 10000;
 std::atomic<U32> m_isPelmarInitialised{0};
 pthread_t m_threadHandle;
 
+/* The four signals that only the signal thread receives. */
+sigset_t process_signals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGALRM);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGUSR1);
+    sigaddset(&set, SIGUSR2);
+    return set;
+}
+
 void* signal_thread(void*)
 {
     sched_param param{};
@@ -34,12 +46,7 @@ void* signal_thread(void*)
     timer.it_interval.tv_usec = TICK_US;
     setitimer(ITIMER_REAL, &timer, nullptr);
 
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGALRM);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGUSR1);
-    sigaddset(&set, SIGUSR2);
+    const sigset_t set = process_signals();
     while (!IsPlatformExitSignaled())
     {
         int sig = 0;
@@ -70,6 +77,12 @@ BOOL platform_handle_signal(int sig)
             printf("\n\nUnhandled Signal %d!!\n\n", sig);
             exit(-1);
     }
+}
+
+void platform_block_process_signals(void)
+{
+    const sigset_t set = process_signals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 BOOL platform_signal_thread_start(void)
