@@ -80,6 +80,8 @@ uint Xcp_StoreCalReq(uint sessionId, uint8 prevCmd, Xcp_Packet_t* pTxPacket, uin
 uint Xcp_AnswerOk(Xcp_Packet_t* pTx, uint* pTxSize);
 /* FE code. */
 uint Xcp_AnswerError(Xcp_Packet_t* pTx, uint* pTxSize, uint8 code);
+/* FE 29 of a block transfer's next part, with the byte count the slave still expects. */
+uint Xcp_AnswerBlockSequence(Xcp_Packet_t* pTx, uint* pTxSize, uint8 remainBytes);
 /* Is the command at least `need` bytes long? Otherwise the answer is FE 21. */
 bool Xcp_CmdHasBytes(uint sessionId, uint need);
 

@@ -125,12 +125,7 @@ XCP_CMD_DECL(Xcp_CmdProgramNext)
     if (n == 0u || n != s.downloadRemainBytes)
     {
         _LeaveProgramming(sessionId);
-        uint8* t = XCP_PACKET_BYTES(pTxPacket);
-        t[0] = XCP_PID_ERR;
-        t[1] = XCP_ERR_SEQUENCE;
-        t[2] = s.downloadRemainBytes;
-        *pTxPacketSize = 3u;
-        return XCP_RX_READY | XCP_TX_READY;
+        return Xcp_AnswerBlockSequence(pTxPacket, pTxPacketSize, s.downloadRemainBytes);
     }
     return _Program(sessionId, pRxPacket, pTxPacket, prevCmd, pTxPacketSize);
 }

@@ -112,6 +112,16 @@ uint Xcp_AnswerError(Xcp_Packet_t* pTx, uint* pTxSize, uint8 code)
     return XCP_RX_READY | XCP_TX_READY;
 }
 
+uint Xcp_AnswerBlockSequence(Xcp_Packet_t* pTx, uint* pTxSize, uint8 remainBytes)
+{
+    uint8* t = XCP_PACKET_BYTES(pTx);
+    t[0] = XCP_PID_ERR;
+    t[1] = XCP_ERR_SEQUENCE;
+    t[2] = remainBytes;
+    *pTxSize = 3u;
+    return XCP_RX_READY | XCP_TX_READY;
+}
+
 bool Xcp_CmdHasBytes(uint sessionId, uint need)
 {
     return Xcp_Sessions[sessionId].rxCmdLen >= need;
