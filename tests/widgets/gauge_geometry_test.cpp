@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "gauge.h"
+#include "gauge_fixture.h"
 
 namespace
 {
@@ -28,21 +29,7 @@ int g_images = 0;
 
 GAUGE_T make_gauge(DIRECTION_T dir = DIRECTION_ClockWise)
 {
-    GAUGE_T g{};
-    g.elementId = 7;
-    g.minValue = 0;
-    g.maxValue = 100;
-    g.angleStartDeg = -135;
-    g.angleEndDeg = 135;
-    g.arcDirection = dir;
-    g.centreX = 400;
-    g.centreY = 240;
-    g.markersMajor = 5;
-    g.markersMinor = 2;
-    g.scaleFactor = 1.0f;
-    g.needleColour = 0xF800;
-    g.markerColour = 0xFFFF;
-    return g;
+    return make_test_gauge(7, 0xF800, dir);
 }
 
 /* Angle of the point (x, y) seen from the centre: 0 up, clockwise positive, in -180..180. */

@@ -5,6 +5,7 @@
 #include <cmath>
 #include "elements.h"
 #include "gauge.h"
+#include "gauge_fixture.h"
 #include "gfx_types.h"
 #include "lcd_buffer.h"
 #include "testplatform.h"
@@ -25,23 +26,7 @@ protected:
             Layer2Buffer[i] = ALPHA_COLOR;
     }
 
-    static GAUGE_T gauge()
-    {
-        GAUGE_T g{};
-        g.elementId = 42;
-        g.minValue = 0;
-        g.maxValue = 100;
-        g.angleStartDeg = -135;
-        g.angleEndDeg = 135;
-        g.arcDirection = DIRECTION_ClockWise;
-        g.centreX = 400;
-        g.centreY = 240;
-        g.markersMajor = 5;
-        g.markersMinor = 2;
-        g.scaleFactor = 1.0f;
-        g.needleColour = kNeedle;
-        return g;
-    }
+    static GAUGE_T gauge() { return make_test_gauge(42, kNeedle); }
 
     static U16 front(double x, double y)
     {
