@@ -4,7 +4,7 @@ folder of its own with the test "CanLib32.dll" beside it; the adapter's written 
 arrive here as UDP datagrams and frames to inject go back the same way (127.0.0.1 only).
 Cases: message 0x64 every 10 ms, the XCP CONNECT answer, the CAN gauge moved by a 0x63
 frame (read from the program's own .bmp screenshot), and through the test gateway the
-analogue input 1 in message 0x64 and "GW: Lost connection!" when the heartbeat stops.
+analogue input 1 in message 0x64 (limited to 0..10 V) and "GW: Lost connection!" when the heartbeat stops.
 Runs itself under xvfb-run when no display is set. Standard library only."""
 import argparse
 import math
@@ -303,8 +303,8 @@ def end_gateway(gw, gwork):
     log(read(os.path.join(gwork, "gateway.out")))
 
 
-def case_gateway_analogue(wine, args):
-    s, gw, gwork = gateway_session(wine, args, "analogue", ["--analog", "1=12.5"])
+def gateway_analogue(wine, args, name, volts, expected):
+    s, gw, gwork = gateway_session(wine, args, name, ["--analog", "1=%s" % volts])
     try:
         s.play()
         time.sleep(2)
@@ -314,14 +314,25 @@ def case_gateway_analogue(wine, args):
         end = time.time() + 20
         while time.time() < end and not hit:
             time.sleep(0.5)
-            hit = [f for f in s.adapter.taken(0x64, start) if f[5][0:2] == b"\xe2\x04"]
+            hit = [f for f in s.adapter.taken(0x64, start) if f[5][0:2] == expected]
         last = s.adapter.taken(0x64, start)[-1:]
-        assert hit, "no 0x64 with E2 04; last 0x64: %s; status %r" % (
-            last[0][5].hex() if last else "none", s.status_text())
+        assert hit, "no 0x64 with %s for %s V; last 0x64: %s; status %r" % (
+            expected.hex(), volts, last[0][5].hex() if last else "none", s.status_text())
     finally:
         rc = s.close()
         end_gateway(gw, gwork)
     assert rc == 0, rc
+
+
+def case_gateway_analogue(wine, args):
+    # The application limits analogue input 1 to 0..10 V before it sends it in hundredths,
+    # so 12.5 V arrives as 10.00 V (E8 03), not as 12.50 V (E2 04).
+    gateway_analogue(wine, args, "analogue", "12.5", b"\xe8\x03")
+
+
+def case_gateway_analogue_in_range(wine, args):
+    # 7.5 V is 3072 counts exactly: 7.50 V in hundredths is 750 (EE 02).
+    gateway_analogue(wine, args, "analogue-in-range", "7.5", b"\xee\x02")
 
 
 def case_gateway_lost(wine, args):
@@ -352,6 +363,7 @@ CASES = {
     "xcp_connect": case_xcp_connect,
     "can_gauge": case_can_gauge,
     "gateway_analogue": case_gateway_analogue,
+    "gateway_analogue_in_range": case_gateway_analogue_in_range,
     "gateway_lost": case_gateway_lost,
 }
 

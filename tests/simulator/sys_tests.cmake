@@ -7,7 +7,8 @@ if(HMI_TARGET_WINDOWS AND TARGET hmisim AND TARGET links_test_canlib)
   add_executable(sys_status_probe ${CMAKE_CURRENT_LIST_DIR}/sys_status_probe.cpp)
   target_link_libraries(sys_status_probe PRIVATE user32 -static)
   add_dependencies(sys_status_probe hmisim links_test_canlib)
-  foreach(_case message_0x64 xcp_connect can_gauge gateway_analogue gateway_lost)
+  foreach(_case message_0x64 xcp_connect can_gauge gateway_analogue gateway_analogue_in_range
+    gateway_lost)
     add_test(NAME sys_${_case}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sys_app_test.py
         --exe $<TARGET_FILE:hmisim> --canlib $<TARGET_FILE:links_test_canlib>
