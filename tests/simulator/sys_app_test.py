@@ -7,6 +7,7 @@ frame (read from the program's own .bmp screenshot), and through the test gatewa
 analogue input 1 in message 0x64 (limited to 0..10 V) and "GW: Lost connection!" when the heartbeat stops.
 Runs itself under xvfb-run when no display is set. Standard library only."""
 import argparse
+import json
 import math
 import os
 import shutil
@@ -168,6 +169,7 @@ def is_needle(rgb):
     return r > 160 and g < 90 and b < 90
 
 
+BUZZER_TYPE = 26  # gateway message type of the buzzer
 CAN_GAUGE = (470, 175, 54)  # centre and half box of the Home screen's CAN gauge
 
 
@@ -358,7 +360,52 @@ def case_gateway_lost(wine, args):
     assert rc == 0, rc
 
 
+def buzzer_messages(gwork, since):
+    """(time, value) of every buzzer message the test gateway received after `since`."""
+    out = []
+    path = os.path.join(gwork, "log")
+    if not os.path.exists(path):
+        return out
+    with open(path) as f:
+        for line in f:
+            m = json.loads(line)
+            if m["type"] == BUZZER_TYPE and m["t"] >= since and len(m["payload"]) >= 4:
+                out.append((m["t"], int.from_bytes(bytes.fromhex(m["payload"])[0:2], "little")))
+    return out
+
+
+def case_key_beep(wine, args):
+    # The key bar beeps on every key press, also where the screen gives the key no
+    # action: each of F1 to F5 held must reach the key code and give one buzzer-on
+    # message (127) and, 100 ms later, a buzzer-off message (0) at the gateway.
+    s, gw, gwork = gateway_session(wine, args, "keys", [])
+    try:
+        s.play()
+        time.sleep(2)
+        s.reconnect_gateway()
+        time.sleep(2)
+        for key in ("F1", "F2", "F3", "F4", "F5"):
+            start = time.time()
+            s.focus()
+            shell.xdotool("keydown", "--window", s.window, key)
+            time.sleep(0.6)  # more than two frames, so the pass sees the key held
+            shell.xdotool("keyup", "--window", s.window, key)
+            values = []
+            end = time.time() + 15
+            while time.time() < end and [v for _, v in values][-2:] != [127, 0]:
+                time.sleep(0.3)
+                values = buzzer_messages(gwork, start)
+            log("%s: buzzer messages %r" % (key, values))
+            assert [v for _, v in values][-2:] == [127, 0], (key, values, s.status_text())
+            time.sleep(0.5)
+    finally:
+        rc = s.close()
+        end_gateway(gw, gwork)
+    assert rc == 0, rc
+
+
 CASES = {
+    "key_beep": case_key_beep,
     "message_0x64": case_message_0x64,
     "xcp_connect": case_xcp_connect,
     "can_gauge": case_can_gauge,
