@@ -3,6 +3,7 @@
 // The fixed paths are reached below a temporary folder through the module's test seam.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysinfo.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
@@ -266,14 +267,27 @@ TEST_F(PlatformInfo, MemoryFiguresArePlausibleByteCounts)
     U64 free64 = 0;
     ASSERT_TRUE(GetPlatformMemoryUsageBytes(&total64, &free64));
     EXPECT_GT(total64, 16u * 1024 * 1024);
-    EXPECT_LE(free64, total64);
+    // The figures are the system's own: total RAM times the memory unit, in 64 bits. A
+    // kernel never reports more free than total RAM, but a user-mode emulator (the armhf
+    // tests run under one) can, so free <= total is asked only where the system says so.
+    struct sysinfo si = {};
+    ASSERT_EQ(sysinfo(&si), 0);
+    EXPECT_EQ(total64, static_cast<U64>(si.totalram) * si.mem_unit);
+    const bool systemConsistent = si.freeram <= si.totalram;
+    if (systemConsistent)
+    {
+        EXPECT_LE(free64, total64);
+    }
     U32 total = 1;
     U32 free = 1;
     ASSERT_TRUE(GetPlatformMemoryUsage(&total, &free));
     // Saturated, never wrapped: a machine with 4 GiB or more must not look small.
     const U64 cap = 0xFFFFFFFFu;
     EXPECT_EQ(total, static_cast<U32>(total64 > cap ? cap : total64));
-    EXPECT_LE(free, total);
+    if (systemConsistent)
+    {
+        EXPECT_LE(free, total);
+    }
 }
 
 TEST_F(PlatformInfo, AppNameIsTheShortProgramName)
