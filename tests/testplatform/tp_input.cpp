@@ -21,11 +21,16 @@ U32 m_lastTimedMs = 0;
 U32 m_watchdogRefreshes = 0;
 BOOL m_watchdogEnabled = FALSE;
 
-void set_buzzer(bool on)
+void set_buzzer(bool on, U64 atMs)
 {
     if (on == m_buzzerOn) return;
     m_buzzerOn = on;
-    m_buzzerEvents.push_back({tp_time_ms(), on});
+    m_buzzerEvents.push_back({atMs, on});
+}
+
+void set_buzzer(bool on)
+{
+    set_buzzer(on, tp_time_ms());
 }
 
 void _buzzer_timer_callback(void)
@@ -139,10 +144,13 @@ void buzzer_out_timed(U32 ms)
         }
         std::lock_guard guard(tp::lock());
         timer_register(_buzzer_timer_callback, ms, 0);
+        /* The clock is read before the check: a tick that begins after the check counts
+         * for the new timer and is later than this reading too. */
+        const U64 atMs = tp_time_ms();
         if (tp::tick_sequence() != before) continue;
         ++m_timedCalls;
         m_lastTimedMs = ms;
-        if (!m_muted) set_buzzer(true);
+        if (!m_muted) set_buzzer(true, atMs);
         return;
     }
 }
