@@ -18,4 +18,23 @@ if [ ! -d "$WINEPREFIX/drive_c" ]; then
   fi
   flock -u 9
 fi
+# Listing the tests of a binary (ctest's discovery) is retried: under heavy load Wine
+# now and then fails to start a program at all, with no output, and one such failure
+# would drop a whole binary's tests from the run. A test's own run is never retried.
+case " $* " in
+  *" --gtest_list_tests "*)
+    for attempt in 1 2 3; do
+      out=$(wine "$@")
+      rc=$?
+      if [ "$rc" -eq 0 ] && [ -n "$out" ]; then
+        printf '%s\n' "$out"
+        exit 0
+      fi
+      echo "wine-run: listing attempt $attempt failed (exit $rc)" >&2
+      sleep 2
+    done
+    printf '%s\n' "$out"
+    exit "$rc"
+    ;;
+esac
 exec wine "$@"
