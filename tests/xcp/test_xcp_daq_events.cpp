@@ -2,6 +2,7 @@
  * time stamps, bit entries, dynamic CAN ids. */
 #include <cstring>
 #include "KorvexOneCustomerDemo_records.h"
+#include "XCP.h"
 #include "testplatform.h"
 #include "xcp_test_support.h"
 
@@ -246,4 +247,70 @@ TEST_F(XcpDaqEventTest, FullRingSkipsTheRestOfTheListUntilSlotsFree)
     ASSERT_GE(out.size(), 8u);
     for (U8 k = 0; k < 8; ++k)
         EXPECT_EQ(out[k][0], k);
+}
+
+/* Event timing against the clock: one list per event channel, each one ODT with the
+ * volume byte, so a frame's PID tells its event (0: event 0, 8: event 1, 16: event 2). */
+class XcpEventTimingTest : public XcpDaqEventTest
+{
+protected:
+    void SetUp() override
+    {
+        XcpDaqEventTest::SetUp();
+        ASSERT_EQ(Hex(Command({0xD5, 0x00, 0x03, 0x00})), "FF");
+        ConfigureLists({{0, {{{0xFF, 1, 203}}}, 0x00, 0},
+                        {1, {{{0xFF, 1, 203}}}, 0x00, 1},
+                        {2, {{{0xFF, 1, 203}}}, 0x00, 2}});
+        Start(0);
+        Start(1);
+        Start(2);
+        ASSERT_TRUE(Tick().empty()) << "the first call raises nothing";
+    }
+    /* The events one call of the event timing raised, after `ms` of the clock. */
+    std::vector<int> EventsOfCall(U32 ms)
+    {
+        std::vector<int> events;
+        for (const SentFrame& f : Tick(ms))
+        {
+            EXPECT_EQ(f.data.size(), 2u);
+            events.push_back(f.data.at(0) / 8);
+        }
+        return events;
+    }
+};
+
+/* The 10 ms task reads a clock of whole milliseconds, so the time between its calls
+ * reads 9 and 11 as often as 10. Each event still fires once per its period of elapsed
+ * time: events 0 and 1 on every call, event 2 on every tenth. */
+TEST_F(XcpEventTimingTest, JitteringMillisecondDeltasFireEveryEventOnItsPeriod)
+{
+    const std::vector<std::vector<U32>> patterns = {{9, 11}, {11, 9}, {10}, {10, 9, 11}};
+    for (const std::vector<U32>& pattern : patterns)
+    {
+        SCOPED_TRACE(::testing::PrintToString(pattern));
+        Timed_Trigger_XCP_Init();
+        ASSERT_TRUE(EventsOfCall(10).empty()) << "the first call raises nothing";
+        for (int call = 1; call <= 40; ++call)
+        {
+            std::vector<int> want = {0, 1};
+            if (call % 10 == 0) want.push_back(2);
+            EXPECT_EQ(EventsOfCall(pattern[(call - 1) % pattern.size()]), want) << "call " << call;
+        }
+    }
+}
+
+/* After a stall the task does not fire a burst: each event fires once, and at most one
+ * period of lag is kept. 200 ms are two periods of event 2: one fires at once, the kept
+ * period on the next call, then every tenth call as before. */
+TEST_F(XcpEventTimingTest, StallFiresEachEventOnceAndKeepsAtMostOnePeriodOfLag)
+{
+    for (int call = 1; call <= 25; ++call)
+        EventsOfCall(10);
+    EXPECT_EQ(EventsOfCall(200), (std::vector<int>{0, 1, 2}));
+    for (int call = 1; call <= 21; ++call)
+    {
+        std::vector<int> want = {0, 1};
+        if (call == 1 || call == 10 || call == 20) want.push_back(2);
+        EXPECT_EQ(EventsOfCall(10), want) << "call " << call << " after the stall";
+    }
 }
