@@ -146,6 +146,54 @@ TEST_F(XcpLibraryTest, ProgramResetDisconnectsAndRefusalsAnswerTheirCodes)
     });
 }
 
+/* A part of a PROGRAM block that the application does not finish ends the block: the
+ * next PROGRAM_NEXT must not write its bytes where the refused part belonged. */
+TEST_F(XcpLibraryTest, UnfinishedProgramPartEndsTheBlock)
+{
+    struct Case
+    {
+        const char* what;
+        Xcp_ProgramState result;
+        Bytes answer;
+    };
+    const Case cases[] = {
+        {"rejected: busy", PROGRAM_REJECTED, {0xFE, 0x10}},
+        {"bad address: access denied", PROGRAM_BADADDRESS, {0xFE, 0x24}},
+    };
+    ConnectAndUnlockAll();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (bool firstPart : {true, false})
+        {
+            SCOPED_TRACE(firstPart ? "the block's first part" : "a later part");
+            g_pgmResult = PROGRAM_FINISHED;
+            ASSERT_EQ(Hex(Command({0xD2})), "FF 00 41 08 FF 64 00");
+            ASSERT_EQ(Hex(Command({0xF6, 0x00, 0x00, 0x00, 0x00, 0x20, 0x00, 0x00})), "FF");
+            g_programmed.clear();
+            if (firstPart)
+            {
+                g_pgmResult = c.result;
+                EXPECT_EQ(Hex(Command({0xD0, 0x0A, 1, 2, 3, 4, 5, 6})), Hex(c.answer));
+            }
+            else
+            {
+                EXPECT_TRUE(Exchange({0xD0, 0x10, 1, 2, 3, 4, 5, 6}).empty()) << "inside the block";
+                g_pgmResult = c.result;
+                EXPECT_EQ(Hex(Command({0xCA, 0x0A, 7, 8, 9, 10, 11, 12})), Hex(c.answer));
+            }
+            g_pgmResult = PROGRAM_FINISHED;
+            /* The block is over: an out-of-sequence PROGRAM_NEXT (nothing expected). */
+            EXPECT_EQ(Hex(Command({0xCA, 0x04, 13, 14, 15, 16})), "FE 29 00");
+            const size_t calls = firstPart ? 1u : 2u;
+            EXPECT_EQ(g_programmed.size(), calls) << "nothing written after the refused part";
+            /* That PROGRAM_NEXT left programming, whatever the refusal kept. */
+            EXPECT_EQ(Hex(Command({0xD0, 0x01, 0x00})), "FE 29");
+            EXPECT_EQ(g_programmed.size(), calls);
+        }
+    }
+}
+
 TEST_F(XcpLibraryTest, StoredDaqListsResumeAtStartBeforeAnyConnect)
 {
     Connect();
