@@ -271,3 +271,126 @@ TEST_F(XcpLibraryTest, ResumeImageBeyondTheLimitsIsIgnored)
     Tick();
     EXPECT_TRUE(Tick().empty()) << "no list runs";
 }
+
+/* ---- Resume images written by hand -------------------------------------------------- */
+namespace
+{
+/* One stored list: its state record, dynamic record, entries and CAN id, as the image
+ * lays them out (7 entries per ODT, so ODT 0 alone carries 7 entries). */
+struct StoredList
+{
+    U8 maxOdtIdUsed = 0;
+    U8 mode = 0x80; /* RESUME */
+    U16 list = 0;
+    U16 event = 1;
+    U8 numOdt = 1;
+    U8 firstOdtEntries = 1;
+    U8 firstEntryCfg = 1;
+};
+
+Bytes Le16(U16 v)
+{
+    return {static_cast<U8>(v), static_cast<U8>(v >> 8)};
+}
+
+Bytes Image(U16 numDyn, const std::vector<StoredList>& lists)
+{
+    Bytes img = Cat({{0xEF, 0xBE, 0xAD, 0xDE},
+                     Le16(0x0042),
+                     Le16(numDyn),
+                     Le16(static_cast<U16>(lists.size())),
+                     {0x00, 0x00}});
+    for (const StoredList& l : lists)
+    {
+        const size_t n = (l.maxOdtIdUsed + 1u) * 7u;
+        Bytes addrs, cfgs(n, 0);
+        for (size_t i = 0; i < n; ++i)
+        {
+            Bytes a = Le32(i == 0 ? 203u : 0u);
+            addrs.insert(addrs.end(), a.begin(), a.end());
+        }
+        cfgs[0] = l.firstEntryCfg;
+        Bytes dyn(9, 0);
+        dyn[0] = l.numOdt;
+        dyn[1] = l.firstOdtEntries;
+        img = Cat({img,
+                   {l.maxOdtIdUsed, l.mode},
+                   Le16(l.list),
+                   Le16(l.event),
+                   dyn,
+                   addrs,
+                   cfgs,
+                   Le32(0xFFFFFFFFu)});
+    }
+    return img;
+}
+} // namespace
+
+/* An image is outside input: the slave checks all of it before it applies any of it.
+ * A sound image restores its lists and announces them; one unsound value anywhere (here
+ * always in the second of two lists) restores nothing at all. */
+TEST_F(XcpLibraryTest, ResumeImageIsCheckedWholeBeforeAnyOfItIsApplied)
+{
+    struct Case
+    {
+        const char* what;
+        Bytes image;
+        bool sound;
+    };
+    const StoredList list0;
+    StoredList list1;
+    list1.list = 1;
+    auto second = [&](auto change)
+    {
+        StoredList l = list1;
+        change(l);
+        return Image(2, {list0, l});
+    };
+    const Bytes whole = Image(2, {list0, list1});
+    const Case cases[] = {
+        {"two sound lists", whole, true},
+        {"list beyond the allocated count", second([](StoredList& l) { l.list = 2; }), false},
+        {"ODT beyond the list's 8", second([](StoredList& l) { l.maxOdtIdUsed = 8; }), false},
+        {"9 ODTs allocated", second([](StoredList& l) { l.numOdt = 9; }), false},
+        {"8 entries in an ODT", second([](StoredList& l) { l.firstOdtEntries = 8; }), false},
+        {"event 3 of 3", second([](StoredList& l) { l.event = 3; }), false},
+        {"an entry of 9 bytes", second([](StoredList& l) { l.firstEntryCfg = 9; }), false},
+        {"a bit entry with stray bits", second([](StoredList& l) { l.firstEntryCfg = 0xC1; }), false},
+        {"image ends in the entries", Bytes(whole.begin(), whole.end() - 20), false},
+        {"image ends in the CAN id", Bytes(whole.begin(), whole.end() - 2), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        g_nv.fill(0);
+        g_nvWritten.fill(false);
+        XcpApp_NvMemWrite(0, c.image.data(), static_cast<uint32>(c.image.size()));
+        TakeSent();
+        Xcp_Initialize();
+        Timed_Trigger_XCP_Init();
+        std::vector<SentFrame> atStart = TakeSent();
+        Tick();
+        std::vector<SentFrame> measured = Tick();
+        Connect();
+        const std::string status = Hex(Command({0xFD}));
+        ASSERT_EQ(Hex(Unlock(0x04)), Hex({0xFF, 0x19}));
+        const std::string mode0 = Hex(Command({0xDF, 0x00, 0x00, 0x00}));
+        if (c.sound)
+        {
+            ASSERT_EQ(atStart.size(), 1u);
+            EXPECT_EQ(Hex(Bytes(atStart[0].data.begin(), atStart[0].data.begin() + 4)), "FD 00 42 00");
+            ASSERT_EQ(measured.size(), 2u);
+            EXPECT_EQ(Hex(measured[0].data), "00 01");
+            EXPECT_EQ(Hex(measured[1].data), "08 01");
+            EXPECT_EQ(status, "FF C0 1D 00 42 00");
+            EXPECT_EQ(mode0, "FF C0 00 00 01 00 01 FF");
+        }
+        else
+        {
+            EXPECT_TRUE(atStart.empty()) << "no resume event";
+            EXPECT_TRUE(measured.empty()) << "no list runs";
+            EXPECT_EQ(status, "FF 00 1D 00 00 00") << "neither resumed nor the image's configuration id";
+            EXPECT_EQ(mode0, "FE 22") << "no list allocated";
+        }
+    }
+}
