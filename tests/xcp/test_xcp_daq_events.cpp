@@ -70,6 +70,13 @@ protected:
         ConfigureLists({{list, odts, mode, event}});
     }
     void Start(U8 list) { ASSERT_EQ(Command({0xDE, 0x01, list, 0x00}).size(), 2u); }
+    static std::vector<int> Pids(const std::vector<SentFrame>& frames)
+    {
+        std::vector<int> out;
+        for (const SentFrame& f : frames)
+            out.push_back(f.data.at(0));
+        return out;
+    }
     static std::vector<Bytes> Data(const std::vector<SentFrame>& frames)
     {
         std::vector<Bytes> out;
@@ -242,11 +249,29 @@ TEST_F(XcpDaqEventTest, FullRingSkipsTheRestOfTheListUntilSlotsFree)
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(Tick().empty());
     tp_can_set_transmit_fails(CAN_PORT1, false);
-    /* Eight frames were kept (the ring's size); the events in between found no slot. */
-    std::vector<Bytes> out = Data(Tick());
-    ASSERT_GE(out.size(), 8u);
-    for (U8 k = 0; k < 8; ++k)
-        EXPECT_EQ(out[k][0], k);
+    /* Eight frames were kept (the ring's size): the first event's. The later events,
+     * this one too (its ODT 0 still found the ring full), were not sampled. */
+    EXPECT_EQ(Pids(Tick()), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(Pids(Tick()), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7})) << "the next event samples the whole list";
+}
+
+/* An ODT that finds no free slot ends the list's sampling for that event: the ODTs after
+ * it are skipped, and the next event starts again with the list's first ODT. */
+TEST_F(XcpDaqEventTest, OverloadSkipsTheRestOfTheListAndTheNextEventStartsAtOdtZero)
+{
+    ASSERT_EQ(Hex(Command({0xD5, 0x00, 0x01, 0x00})), "FF");
+    std::vector<std::vector<Entry>> odts(5, std::vector<Entry>{{0xFF, 1, 203}});
+    ConfigureList(0, odts, 0x00, 0);
+    Start(0);
+    Tick();
+    tp_can_set_transmit_fails(CAN_PORT1, true);
+    /* Two events into the ring of 8: all of the first, ODTs 0-2 of the second. */
+    EXPECT_TRUE(Tick().empty());
+    EXPECT_TRUE(Tick().empty());
+    tp_can_set_transmit_fails(CAN_PORT1, false);
+    /* This event finds the ring still full and is skipped whole; then the kept frames go. */
+    EXPECT_EQ(Pids(Tick()), (std::vector<int>{0, 1, 2, 3, 4, 0, 1, 2}));
+    EXPECT_EQ(Pids(Tick()), (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
 /* Event timing against the clock: one list per event channel, each one ODT with the
