@@ -70,6 +70,15 @@ protected:
         ConfigureLists({{list, odts, mode, event}});
     }
     void Start(U8 list) { ASSERT_EQ(Command({0xDE, 0x01, list, 0x00}).size(), 2u); }
+    /* One list on event 0 with n ODTs of the volume byte, started, after the first call
+     * of the event timing. */
+    void StartListOfVolumeOdts(size_t n)
+    {
+        ASSERT_EQ(Hex(Command({0xD5, 0x00, 0x01, 0x00})), "FF");
+        ConfigureList(0, std::vector<std::vector<Entry>>(n, std::vector<Entry>{{0xFF, 1, 203}}), 0x00, 0);
+        Start(0);
+        Tick();
+    }
     static std::vector<int> Pids(const std::vector<SentFrame>& frames)
     {
         std::vector<int> out;
@@ -240,11 +249,7 @@ TEST_F(XcpDaqEventTest, RefusedMeasurementFramesAreSentLater)
 
 TEST_F(XcpDaqEventTest, FullRingSkipsTheRestOfTheListUntilSlotsFree)
 {
-    ASSERT_EQ(Hex(Command({0xD5, 0x00, 0x01, 0x00})), "FF");
-    std::vector<std::vector<Entry>> odts(8, std::vector<Entry>{{0xFF, 1, 203}});
-    ConfigureList(0, odts, 0x00, 0);
-    Start(0);
-    Tick();
+    StartListOfVolumeOdts(8);
     tp_can_set_transmit_fails(CAN_PORT1, true);
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(Tick().empty());
@@ -252,18 +257,15 @@ TEST_F(XcpDaqEventTest, FullRingSkipsTheRestOfTheListUntilSlotsFree)
     /* Eight frames were kept (the ring's size): the first event's. The later events,
      * this one too (its ODT 0 still found the ring full), were not sampled. */
     EXPECT_EQ(Pids(Tick()), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
-    EXPECT_EQ(Pids(Tick()), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7})) << "the next event samples the whole list";
+    EXPECT_EQ(Pids(Tick()), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}))
+        << "the next event samples the whole list";
 }
 
 /* An ODT that finds no free slot ends the list's sampling for that event: the ODTs after
  * it are skipped, and the next event starts again with the list's first ODT. */
 TEST_F(XcpDaqEventTest, OverloadSkipsTheRestOfTheListAndTheNextEventStartsAtOdtZero)
 {
-    ASSERT_EQ(Hex(Command({0xD5, 0x00, 0x01, 0x00})), "FF");
-    std::vector<std::vector<Entry>> odts(5, std::vector<Entry>{{0xFF, 1, 203}});
-    ConfigureList(0, odts, 0x00, 0);
-    Start(0);
-    Tick();
+    StartListOfVolumeOdts(5);
     tp_can_set_transmit_fails(CAN_PORT1, true);
     /* Two events into the ring of 8: all of the first, ODTs 0-2 of the second. */
     EXPECT_TRUE(Tick().empty());
