@@ -9,23 +9,29 @@
 
 namespace
 {
-uint32_T lastTicks = 0U;
-uint32_T cnt_daq_5ms = 5U;
-uint32_T cnt_daq_10ms = 10U;
-uint32_T cnt_daq_100ms = 100U;
+/* ticks() counts whole milliseconds, so a call 10 ms after the previous one may read
+ * 9 ms: an event counts as due when its countdown is within this much of zero. */
+constexpr int64_t kClockResolutionMs = 1;
 
-/* The part of delta beyond the counter is dropped, not carried. */
-void _Countdown(uint32_T* pCounter, uint32_T reload, uint32_T delta, uint eventId)
+uint32_T lastTicks = 0U;
+/* Time left until each event is due; at or below zero it is overdue by that much. */
+int32_T cnt_daq_5ms = 5;
+int32_T cnt_daq_10ms = 10;
+int32_T cnt_daq_100ms = 100;
+
+/* The remainder carries over, so that on average an event fires once per its period of
+ * elapsed time; it fires at most once per call, and of a longer lag only one period is
+ * kept, so that a stalled task does not catch up in a burst of events. */
+void _Countdown(int32_T* pCounter, int32_T period, uint32_T delta, uint eventId)
 {
-    if (*pCounter <= delta)
+    int64_t left = static_cast<int64_t>(*pCounter) - delta;
+    if (left <= kClockResolutionMs)
     {
-        *pCounter = reload;
         (void)Xcp_DoDaqForEvent(eventId);
+        left += period;
+        if (left < 0) left = 0;
     }
-    else
-    {
-        *pCounter -= delta;
-    }
+    *pCounter = static_cast<int32_T>(left);
 }
 } // namespace
 
@@ -33,9 +39,9 @@ void Timed_Trigger_XCP_Init(void)
 {
     if (Xcp_EnterCritical() == 0) return;
     lastTicks = 0U;
-    cnt_daq_5ms = 5U;
-    cnt_daq_10ms = 10U;
-    cnt_daq_100ms = 100U;
+    cnt_daq_5ms = 5;
+    cnt_daq_10ms = 10;
+    cnt_daq_100ms = 100;
     Xcp_LeaveCritical();
 }
 
@@ -46,9 +52,9 @@ void Timed_Trigger_XCP(void)
     if (lastTicks == 0U || lastTicks > now) lastTicks = now;
     const uint32_T delta = now - lastTicks;
     lastTicks = now;
-    _Countdown(&cnt_daq_5ms, 5U, delta, 0U);
-    _Countdown(&cnt_daq_10ms, 10U, delta, 1U);
-    _Countdown(&cnt_daq_100ms, 100U, delta, 2U);
+    _Countdown(&cnt_daq_5ms, 5, delta, 0U);
+    _Countdown(&cnt_daq_10ms, 10, delta, 1U);
+    _Countdown(&cnt_daq_100ms, 100, delta, 2U);
     Xcp_CmdProcessor();
     Xcp_LeaveCritical();
 }

@@ -1,8 +1,8 @@
 /* The terminal's application callbacks of the XCP slave. The memory callbacks translate
  * the packed XCP address space into the application's records through the generated
- * maps; the page and freeze callbacks refuse, since this application has one fixed page.
- * The request-state, non-volatile memory and programming callbacks have units of their
- * own (xcp_callbacks_request, xcp_callbacks_nvmem, xcp_callbacks_program). */
+ * maps. The page and freeze, request-state, non-volatile memory and programming
+ * callbacks have units of their own (xcp_callbacks_pages, xcp_callbacks_request,
+ * xcp_callbacks_nvmem, xcp_callbacks_program). */
 #include "xcp_callbacks.h"
 #include "xcp_memmap.h"
 #include "xcp_target.h"
@@ -129,49 +129,4 @@ void XcpApp_OnDisconnect(uint sessionId)
 uint32 XcpApp_GetTimestamp(void)
 {
     return ticks();
-}
-
-/* ---- Pages, freeze, non-volatile memory ------------------------------------------------- */
-
-Xcp_CalPageErr XcpApp_SetEcuCalPage(uint8 dataSegment, uint8 calPage)
-{
-    (void)dataSegment;
-    (void)calPage;
-    return CALPAGE_REQUESTINVALID;
-}
-Xcp_CalPageErr XcpApp_SetEcuCalPageAllSegs(uint8 calPage)
-{
-    (void)calPage;
-    return CALPAGE_REQUESTINVALID;
-}
-Xcp_CalPageErr XcpApp_SetToolCalPage(uint8 dataSegment, uint8 calPage)
-{
-    (void)dataSegment;
-    (void)calPage;
-    return CALPAGE_REQUESTINVALID;
-}
-Xcp_CalPageErr XcpApp_SetToolCalPageAllSegs(uint8 calPage)
-{
-    (void)calPage;
-    return CALPAGE_REQUESTINVALID;
-}
-uint8 XcpApp_GetEcuCalPage(uint8 dataSegment)
-{
-    (void)dataSegment;
-    return 0u;
-}
-Xcp_CalMemState XcpApp_CalPageCopy(uint8 destSegmentId, uint8 destPageId, uint8 sourceSegmentId,
-                                   uint8 sourcePageId)
-{
-    (void)destSegmentId;
-    (void)destPageId;
-    (void)sourceSegmentId;
-    (void)sourcePageId;
-    return CALMEM_REQUESTNOTVALID;
-}
-Xcp_CalMemState XcpApp_CalSegFreeze(uint8 segmentId, uint8 initSegmentId)
-{
-    (void)segmentId;
-    (void)initSegmentId;
-    return CALMEM_REQUESTNOTVALID;
 }

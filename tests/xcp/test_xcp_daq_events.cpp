@@ -2,6 +2,7 @@
  * time stamps, bit entries, dynamic CAN ids. */
 #include <cstring>
 #include "KorvexOneCustomerDemo_records.h"
+#include "XCP.h"
 #include "testplatform.h"
 #include "xcp_test_support.h"
 
@@ -69,6 +70,22 @@ protected:
         ConfigureLists({{list, odts, mode, event}});
     }
     void Start(U8 list) { ASSERT_EQ(Command({0xDE, 0x01, list, 0x00}).size(), 2u); }
+    /* One list on event 0 with n ODTs of the volume byte, started, after the first call
+     * of the event timing. */
+    void StartListOfVolumeOdts(size_t n)
+    {
+        ASSERT_EQ(Hex(Command({0xD5, 0x00, 0x01, 0x00})), "FF");
+        ConfigureList(0, std::vector<std::vector<Entry>>(n, std::vector<Entry>{{0xFF, 1, 203}}), 0x00, 0);
+        Start(0);
+        Tick();
+    }
+    static std::vector<int> Pids(const std::vector<SentFrame>& frames)
+    {
+        std::vector<int> out;
+        for (const SentFrame& f : frames)
+            out.push_back(f.data.at(0));
+        return out;
+    }
     static std::vector<Bytes> Data(const std::vector<SentFrame>& frames)
     {
         std::vector<Bytes> out;
@@ -232,18 +249,95 @@ TEST_F(XcpDaqEventTest, RefusedMeasurementFramesAreSentLater)
 
 TEST_F(XcpDaqEventTest, FullRingSkipsTheRestOfTheListUntilSlotsFree)
 {
-    ASSERT_EQ(Hex(Command({0xD5, 0x00, 0x01, 0x00})), "FF");
-    std::vector<std::vector<Entry>> odts(8, std::vector<Entry>{{0xFF, 1, 203}});
-    ConfigureList(0, odts, 0x00, 0);
-    Start(0);
-    Tick();
+    StartListOfVolumeOdts(8);
     tp_can_set_transmit_fails(CAN_PORT1, true);
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(Tick().empty());
     tp_can_set_transmit_fails(CAN_PORT1, false);
-    /* Eight frames were kept (the ring's size); the events in between found no slot. */
-    std::vector<Bytes> out = Data(Tick());
-    ASSERT_GE(out.size(), 8u);
-    for (U8 k = 0; k < 8; ++k)
-        EXPECT_EQ(out[k][0], k);
+    /* Eight frames were kept (the ring's size): the first event's. The later events,
+     * this one too (its ODT 0 still found the ring full), were not sampled. */
+    EXPECT_EQ(Pids(Tick()), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(Pids(Tick()), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}))
+        << "the next event samples the whole list";
+}
+
+/* An ODT that finds no free slot ends the list's sampling for that event: the ODTs after
+ * it are skipped, and the next event starts again with the list's first ODT. */
+TEST_F(XcpDaqEventTest, OverloadSkipsTheRestOfTheListAndTheNextEventStartsAtOdtZero)
+{
+    StartListOfVolumeOdts(5);
+    tp_can_set_transmit_fails(CAN_PORT1, true);
+    /* Two events into the ring of 8: all of the first, ODTs 0-2 of the second. */
+    EXPECT_TRUE(Tick().empty());
+    EXPECT_TRUE(Tick().empty());
+    tp_can_set_transmit_fails(CAN_PORT1, false);
+    /* This event finds the ring still full and is skipped whole; then the kept frames go. */
+    EXPECT_EQ(Pids(Tick()), (std::vector<int>{0, 1, 2, 3, 4, 0, 1, 2}));
+    EXPECT_EQ(Pids(Tick()), (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+/* Event timing against the clock: one list per event channel, each one ODT with the
+ * volume byte, so a frame's PID tells its event (0: event 0, 8: event 1, 16: event 2). */
+class XcpEventTimingTest : public XcpDaqEventTest
+{
+protected:
+    void SetUp() override
+    {
+        XcpDaqEventTest::SetUp();
+        ASSERT_EQ(Hex(Command({0xD5, 0x00, 0x03, 0x00})), "FF");
+        ConfigureLists({{0, {{{0xFF, 1, 203}}}, 0x00, 0},
+                        {1, {{{0xFF, 1, 203}}}, 0x00, 1},
+                        {2, {{{0xFF, 1, 203}}}, 0x00, 2}});
+        Start(0);
+        Start(1);
+        Start(2);
+        ASSERT_TRUE(Tick().empty()) << "the first call raises nothing";
+    }
+    /* The events one call of the event timing raised, after `ms` of the clock. */
+    std::vector<int> EventsOfCall(U32 ms)
+    {
+        std::vector<int> events;
+        for (const SentFrame& f : Tick(ms))
+        {
+            EXPECT_EQ(f.data.size(), 2u);
+            events.push_back(f.data.at(0) / 8);
+        }
+        return events;
+    }
+};
+
+/* The 10 ms task reads a clock of whole milliseconds, so the time between its calls
+ * reads 9 and 11 as often as 10. Each event still fires once per its period of elapsed
+ * time: events 0 and 1 on every call, event 2 on every tenth. */
+TEST_F(XcpEventTimingTest, JitteringMillisecondDeltasFireEveryEventOnItsPeriod)
+{
+    const std::vector<std::vector<U32>> patterns = {{9, 11}, {11, 9}, {10}, {10, 9, 11}};
+    for (const std::vector<U32>& pattern : patterns)
+    {
+        SCOPED_TRACE(::testing::PrintToString(pattern));
+        Timed_Trigger_XCP_Init();
+        ASSERT_TRUE(EventsOfCall(10).empty()) << "the first call raises nothing";
+        for (int call = 1; call <= 40; ++call)
+        {
+            std::vector<int> want = {0, 1};
+            if (call % 10 == 0) want.push_back(2);
+            EXPECT_EQ(EventsOfCall(pattern[(call - 1) % pattern.size()]), want) << "call " << call;
+        }
+    }
+}
+
+/* After a stall the task does not fire a burst: each event fires once, and at most one
+ * period of lag is kept. 200 ms are two periods of event 2: one fires at once, the kept
+ * period on the next call, then every tenth call as before. */
+TEST_F(XcpEventTimingTest, StallFiresEachEventOnceAndKeepsAtMostOnePeriodOfLag)
+{
+    for (int call = 1; call <= 25; ++call)
+        EventsOfCall(10);
+    EXPECT_EQ(EventsOfCall(200), (std::vector<int>{0, 1, 2}));
+    for (int call = 1; call <= 21; ++call)
+    {
+        std::vector<int> want = {0, 1};
+        if (call == 1 || call == 10 || call == 20) want.push_back(2);
+        EXPECT_EQ(EventsOfCall(10), want) << "call " << call << " after the stall";
+    }
 }

@@ -3,6 +3,7 @@
  * answers the programming and non-volatile memory callbacks itself. */
 #include <array>
 #include <cstring>
+#include <string>
 #include "XCP.h"
 #include "testplatform.h"
 #include "xcp.h"
@@ -20,6 +21,23 @@ struct ProgramCall
 };
 std::vector<ProgramCall> g_programmed;
 std::vector<std::pair<Xcp_Addr_t, U32>> g_cleared;
+
+/* ---- An application with pages and a freeze that takes its time -------------------- */
+Xcp_CalPageErr g_ecuPageResult = CALPAGE_OK;
+Xcp_CalPageErr g_toolPageResult = CALPAGE_OK;
+std::vector<std::string> g_pageCalls;
+/* What each freeze answers on its first call, and each later request-state question. */
+std::vector<Xcp_CalMemState> g_freezeResults;
+std::vector<Xcp_CalMemState> g_requestStates;
+std::vector<std::string> g_freezeCalls;
+
+Xcp_CalMemState _Next(std::vector<Xcp_CalMemState>& results)
+{
+    if (results.empty()) return CALMEM_FINISHED;
+    Xcp_CalMemState r = results.front();
+    results.erase(results.begin());
+    return r;
+}
 
 /* ---- A non-volatile store ---------------------------------------------------------- */
 std::array<U8, 2048> g_nv;
@@ -51,6 +69,49 @@ Xcp_ProgramState XcpApp_ProgramPrepare(Xcp_Addr_t, uint16)
 Xcp_ProgramState XcpApp_ProgramGetRequestState(void)
 {
     return PROGRAM_FINISHED;
+}
+
+Xcp_CalPageErr XcpApp_SetEcuCalPage(uint8 dataSegment, uint8 calPage)
+{
+    g_pageCalls.push_back("ecu " + std::to_string(dataSegment) + " " + std::to_string(calPage));
+    return g_ecuPageResult;
+}
+Xcp_CalPageErr XcpApp_SetEcuCalPageAllSegs(uint8 calPage)
+{
+    g_pageCalls.push_back("ecu all " + std::to_string(calPage));
+    return g_ecuPageResult;
+}
+Xcp_CalPageErr XcpApp_SetToolCalPage(uint8 dataSegment, uint8 calPage)
+{
+    g_pageCalls.push_back("tool " + std::to_string(dataSegment) + " " + std::to_string(calPage));
+    return g_toolPageResult;
+}
+Xcp_CalPageErr XcpApp_SetToolCalPageAllSegs(uint8 calPage)
+{
+    g_pageCalls.push_back("tool all " + std::to_string(calPage));
+    return g_toolPageResult;
+}
+uint8 XcpApp_GetEcuCalPage(uint8 dataSegment)
+{
+    return static_cast<uint8>(0x10u + dataSegment);
+}
+Xcp_CalMemState XcpApp_CalPageCopy(uint8, uint8, uint8, uint8)
+{
+    return CALMEM_REQUESTNOTVALID;
+}
+Xcp_CalMemState XcpApp_CalSegFreeze(uint8 segmentId, uint8 initSegmentId)
+{
+    g_freezeCalls.push_back("freeze " + std::to_string(segmentId) + " into " + std::to_string(initSegmentId));
+    return _Next(g_freezeResults);
+}
+Xcp_CalMemState XcpApp_CalMemGetRequestState(void)
+{
+    g_freezeCalls.push_back("state");
+    return _Next(g_requestStates);
+}
+Xcp_CalMemState XcpApp_CalMemModifyBits(Xcp_Addr_t, uchar8, uint16, uint16)
+{
+    return CALMEM_REQUESTNOTVALID;
 }
 
 void XcpApp_NvMemWrite(uint32 offset, const uint8* pData, uint32 numBytes)
@@ -89,6 +150,12 @@ protected:
         g_cleared.clear();
         g_nv.fill(0);
         g_nvWritten.fill(false);
+        g_ecuPageResult = CALPAGE_OK;
+        g_toolPageResult = CALPAGE_OK;
+        g_pageCalls.clear();
+        g_freezeResults.clear();
+        g_requestStates.clear();
+        g_freezeCalls.clear();
         XcpTest::SetUp();
     }
 };
@@ -144,6 +211,54 @@ TEST_F(XcpLibraryTest, ProgramResetDisconnectsAndRefusalsAnswerTheirCodes)
         {"PROGRAM_RESET", {0xCF}, {{0xFF}}},
         {"disconnected", {0xFD}, {}},
     });
+}
+
+/* A part of a PROGRAM block that the application does not finish ends the block: the
+ * next PROGRAM_NEXT must not write its bytes where the refused part belonged. */
+TEST_F(XcpLibraryTest, UnfinishedProgramPartEndsTheBlock)
+{
+    struct Case
+    {
+        const char* what;
+        Xcp_ProgramState result;
+        Bytes answer;
+    };
+    const Case cases[] = {
+        {"rejected: busy", PROGRAM_REJECTED, {0xFE, 0x10}},
+        {"bad address: access denied", PROGRAM_BADADDRESS, {0xFE, 0x24}},
+    };
+    ConnectAndUnlockAll();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (bool firstPart : {true, false})
+        {
+            SCOPED_TRACE(firstPart ? "the block's first part" : "a later part");
+            g_pgmResult = PROGRAM_FINISHED;
+            ASSERT_EQ(Hex(Command({0xD2})), "FF 00 41 08 FF 64 00");
+            ASSERT_EQ(Hex(Command({0xF6, 0x00, 0x00, 0x00, 0x00, 0x20, 0x00, 0x00})), "FF");
+            g_programmed.clear();
+            if (firstPart)
+            {
+                g_pgmResult = c.result;
+                EXPECT_EQ(Hex(Command({0xD0, 0x0A, 1, 2, 3, 4, 5, 6})), Hex(c.answer));
+            }
+            else
+            {
+                EXPECT_TRUE(Exchange({0xD0, 0x10, 1, 2, 3, 4, 5, 6}).empty()) << "inside the block";
+                g_pgmResult = c.result;
+                EXPECT_EQ(Hex(Command({0xCA, 0x0A, 7, 8, 9, 10, 11, 12})), Hex(c.answer));
+            }
+            g_pgmResult = PROGRAM_FINISHED;
+            /* The block is over: an out-of-sequence PROGRAM_NEXT (nothing expected). */
+            EXPECT_EQ(Hex(Command({0xCA, 0x04, 13, 14, 15, 16})), "FE 29 00");
+            const size_t calls = firstPart ? 1u : 2u;
+            EXPECT_EQ(g_programmed.size(), calls) << "nothing written after the refused part";
+            /* That PROGRAM_NEXT left programming, whatever the refusal kept. */
+            EXPECT_EQ(Hex(Command({0xD0, 0x01, 0x00})), "FE 29");
+            EXPECT_EQ(g_programmed.size(), calls);
+        }
+    }
 }
 
 TEST_F(XcpLibraryTest, StoredDaqListsResumeAtStartBeforeAnyConnect)
@@ -222,4 +337,253 @@ TEST_F(XcpLibraryTest, ResumeImageBeyondTheLimitsIsIgnored)
     TakeSent();
     Tick();
     EXPECT_TRUE(Tick().empty()) << "no list runs";
+}
+
+/* ---- Resume images written by hand -------------------------------------------------- */
+namespace
+{
+/* One stored list: its state record, dynamic record, entries and CAN id, as the image
+ * lays them out (7 entries per ODT, so ODT 0 alone carries 7 entries). */
+struct StoredList
+{
+    U8 maxOdtIdUsed = 0;
+    U8 mode = 0x80; /* RESUME */
+    U16 list = 0;
+    U16 event = 1;
+    U8 numOdt = 1;
+    U8 firstOdtEntries = 1;
+    U8 firstEntryCfg = 1;
+};
+
+Bytes Le16(U16 v)
+{
+    return {static_cast<U8>(v), static_cast<U8>(v >> 8)};
+}
+
+Bytes Image(U16 numDyn, const std::vector<StoredList>& lists)
+{
+    Bytes img = Cat({{0xEF, 0xBE, 0xAD, 0xDE},
+                     Le16(0x0042),
+                     Le16(numDyn),
+                     Le16(static_cast<U16>(lists.size())),
+                     {0x00, 0x00}});
+    for (const StoredList& l : lists)
+    {
+        const size_t n = (l.maxOdtIdUsed + 1u) * 7u;
+        Bytes addrs, cfgs(n, 0);
+        for (size_t i = 0; i < n; ++i)
+        {
+            Bytes a = Le32(i == 0 ? 203u : 0u);
+            addrs.insert(addrs.end(), a.begin(), a.end());
+        }
+        cfgs[0] = l.firstEntryCfg;
+        Bytes dyn(9, 0);
+        dyn[0] = l.numOdt;
+        dyn[1] = l.firstOdtEntries;
+        img = Cat({img,
+                   {l.maxOdtIdUsed, l.mode},
+                   Le16(l.list),
+                   Le16(l.event),
+                   dyn,
+                   addrs,
+                   cfgs,
+                   Le32(0xFFFFFFFFu)});
+    }
+    return img;
+}
+} // namespace
+
+/* An image is outside input: the slave checks all of it before it applies any of it.
+ * A sound image restores its lists and announces them; one unsound value anywhere (here
+ * always in the second of two lists) restores nothing at all. */
+TEST_F(XcpLibraryTest, ResumeImageIsCheckedWholeBeforeAnyOfItIsApplied)
+{
+    struct Case
+    {
+        const char* what;
+        Bytes image;
+        bool sound;
+    };
+    const StoredList list0;
+    StoredList list1;
+    list1.list = 1;
+    auto second = [&](auto change)
+    {
+        StoredList l = list1;
+        change(l);
+        return Image(2, {list0, l});
+    };
+    const Bytes whole = Image(2, {list0, list1});
+    const Case cases[] = {
+        {"two sound lists", whole, true},
+        {"list beyond the allocated count", second([](StoredList& l) { l.list = 2; }), false},
+        {"ODT beyond the list's 8", second([](StoredList& l) { l.maxOdtIdUsed = 8; }), false},
+        {"9 ODTs allocated", second([](StoredList& l) { l.numOdt = 9; }), false},
+        {"8 entries in an ODT", second([](StoredList& l) { l.firstOdtEntries = 8; }), false},
+        {"event 3 of 3", second([](StoredList& l) { l.event = 3; }), false},
+        {"an entry of 9 bytes", second([](StoredList& l) { l.firstEntryCfg = 9; }), false},
+        {"a bit entry with stray bits", second([](StoredList& l) { l.firstEntryCfg = 0xC1; }), false},
+        {"image ends in the entries", Bytes(whole.begin(), whole.end() - 20), false},
+        {"image ends in the CAN id", Bytes(whole.begin(), whole.end() - 2), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        g_nv.fill(0);
+        g_nvWritten.fill(false);
+        XcpApp_NvMemWrite(0, c.image.data(), static_cast<uint32>(c.image.size()));
+        TakeSent();
+        Xcp_Initialize();
+        Timed_Trigger_XCP_Init();
+        std::vector<SentFrame> atStart = TakeSent();
+        Tick();
+        std::vector<SentFrame> measured = Tick();
+        Connect();
+        const std::string status = Hex(Command({0xFD}));
+        ASSERT_EQ(Hex(Unlock(0x04)), Hex({0xFF, 0x19}));
+        const std::string mode0 = Hex(Command({0xDF, 0x00, 0x00, 0x00}));
+        if (c.sound)
+        {
+            ASSERT_EQ(atStart.size(), 1u);
+            EXPECT_EQ(Hex(Bytes(atStart[0].data.begin(), atStart[0].data.begin() + 4)), "FD 00 42 00");
+            ASSERT_EQ(measured.size(), 2u);
+            EXPECT_EQ(Hex(measured[0].data), "00 01");
+            EXPECT_EQ(Hex(measured[1].data), "08 01");
+            EXPECT_EQ(status, "FF C0 1D 00 42 00");
+            EXPECT_EQ(mode0, "FF C0 00 00 01 00 01 FF");
+        }
+        else
+        {
+            EXPECT_TRUE(atStart.empty()) << "no resume event";
+            EXPECT_TRUE(measured.empty()) << "no list runs";
+            EXPECT_EQ(status, "FF 00 1D 00 00 00") << "neither resumed nor the image's configuration id";
+            EXPECT_EQ(mode0, "FE 22") << "no list allocated";
+        }
+    }
+}
+
+/* SET_CAL_PAGE with an application that has pages: the ECU page first, then the tool's
+ * page, whose state changes only when the application agrees. */
+TEST_F(XcpLibraryTest, SetCalPageAcceptedChangesTheToolPage)
+{
+    struct Case
+    {
+        const char* what;
+        Bytes request;
+        Xcp_CalPageErr ecu, tool;
+        Bytes answer;
+        std::vector<std::string> calls;
+        std::string toolPages; /* GET_CAL_PAGE 02 of segments 0 and 1 afterwards */
+    };
+    const std::vector<Case> cases = {
+        {"tool page of segment 1",
+         {0xEB, 0x02, 0x01, 0x01},
+         CALPAGE_OK,
+         CALPAGE_OK,
+         {0xFF},
+         {"tool 1 1"},
+         "0 1"},
+        {"ECU and tool pages of all segments",
+         {0xEB, 0x83, 0x00, 0x01},
+         CALPAGE_OK,
+         CALPAGE_OK,
+         {0xFF},
+         {"ecu all 1", "tool all 1"},
+         "1 1"},
+        {"ECU page of segment 0 only",
+         {0xEB, 0x01, 0x00, 0x00},
+         CALPAGE_OK,
+         CALPAGE_OK,
+         {0xFF},
+         {"ecu 0 0"},
+         "1 1"},
+        {"refused ECU page: the tool page is not asked",
+         {0xEB, 0x03, 0x00, 0x00},
+         CALPAGE_PAGEINVALID,
+         CALPAGE_OK,
+         {0xFE, 0x26},
+         {"ecu 0 0"},
+         "1 1"},
+        {"refused tool page keeps the state",
+         {0xEB, 0x02, 0x00, 0x00},
+         CALPAGE_OK,
+         CALPAGE_SEGINVALID,
+         {0xFE, 0x28},
+         {"tool 0 0"},
+         "1 1"},
+        {"segment beyond the table, though the application agrees",
+         {0xEB, 0x02, 0x02, 0x00},
+         CALPAGE_OK,
+         CALPAGE_OK,
+         {0xFE, 0x28},
+         {"tool 2 0"},
+         "1 1"},
+        {"tool page of all segments back to 0",
+         {0xEB, 0x82, 0x00, 0x00},
+         CALPAGE_OK,
+         CALPAGE_OK,
+         {0xFF},
+         {"tool all 0"},
+         "0 0"},
+    };
+    ConnectAndUnlockAll();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        g_ecuPageResult = c.ecu;
+        g_toolPageResult = c.tool;
+        g_pageCalls.clear();
+        EXPECT_EQ(Hex(Command(c.request)), Hex(c.answer));
+        EXPECT_EQ(g_pageCalls, c.calls);
+        const Bytes page0 = Command({0xEA, 0x02, 0x00});
+        const Bytes page1 = Command({0xEA, 0x02, 0x01});
+        ASSERT_EQ(page0.size(), 4u);
+        ASSERT_EQ(page1.size(), 4u);
+        EXPECT_EQ(std::to_string(page0[3]) + " " + std::to_string(page1[3]), c.toolPages);
+    }
+    EXPECT_EQ(Hex(Command({0xEA, 0x01, 0x01})), "FF 00 00 11") << "the ECU page comes from the application";
+}
+
+/* SET_REQUEST 01 (store calibration data) with a freeze that takes more than one pass:
+ * the busy segment is asked for its request state on the next pass, segments frozen on
+ * an earlier pass are not frozen again, and the answer comes when the last one is done. */
+TEST_F(XcpLibraryTest, FreezeThatTakesItsTimeIsFinishedOnLaterPasses)
+{
+    ConnectAndUnlockAll();
+    ASSERT_EQ(Hex(Command({0xE6, 0x01, 0x00})), "FF");
+    ASSERT_EQ(Hex(Command({0xE6, 0x01, 0x01})), "FF");
+    /* Segment 0 busy once; segment 1 busy, then busy again on the first question. */
+    g_freezeResults = {CALMEM_BUSY, CALMEM_BUSY};
+    g_requestStates = {CALMEM_FINISHED, CALMEM_BUSY, CALMEM_FINISHED};
+    std::vector<std::string> out;
+    for (const SentFrame& f : Exchange({0xF9, 0x01, 0x00, 0x00}))
+        out.push_back(Hex(f.data));
+    EXPECT_TRUE(out.empty()) << "pending";
+    EXPECT_EQ(Xcp_Sessions[0].sessionStatus & 0x01u, 0x01u) << "storing calibration data";
+    int answeredOnPass = 0;
+    for (int pass = 1; pass <= 5; ++pass)
+    {
+        for (const SentFrame& f : Tick())
+        {
+            EXPECT_EQ(Hex(f.data), "FF");
+            answeredOnPass = pass;
+        }
+    }
+    EXPECT_EQ(answeredOnPass, 3);
+    EXPECT_EQ(g_freezeCalls,
+              (std::vector<std::string>{"freeze 0 into 0", "state", "freeze 1 into 1", "state", "state"}));
+    EXPECT_EQ(Hex(Command({0xFD})), "FF 00 00 00 00 00") << "store bit cleared";
+    EXPECT_EQ(Hex(Command({0xE5, 0x00, 0x00})), "FF 00 01") << "FREEZE kept, pending flag gone";
+    EXPECT_EQ(Hex(Command({0xE5, 0x00, 0x01})), "FF 00 01");
+
+    /* A failure while pending answers its code and clears the store bit. */
+    g_freezeCalls.clear();
+    g_freezeResults = {CALMEM_BUSY};
+    g_requestStates = {CALMEM_SEGNOTVALID};
+    EXPECT_TRUE(Exchange({0xF9, 0x01, 0x00, 0x00}).empty());
+    std::vector<SentFrame> answer = Tick();
+    ASSERT_EQ(answer.size(), 1u);
+    EXPECT_EQ(Hex(answer[0].data), "FE 28");
+    EXPECT_EQ(g_freezeCalls, (std::vector<std::string>{"freeze 0 into 0", "state"}));
+    EXPECT_EQ(Hex(Command({0xFD})), "FF 00 00 00 00 00");
 }

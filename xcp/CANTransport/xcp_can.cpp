@@ -306,7 +306,9 @@ void XcpCan_ResetDaqList(uint sessionId, uint daqListId)
 {
     const XcpCan_SessionCfg_t* cfg = _CanCfg(sessionId);
     uint channelId = XCP_FIRST_DAQ_CHANNEL + daqListId;
-    if (channelId > cfg->lastTxChannel) return;
+    /* Stimulating lists' receive rings are emptied too: their frames belong to the
+     * session that configured the list. */
+    if (channelId >= cfg->numChannels) return;
     const XcpCan_ChannelCfg_t& ch = cfg->pChannelCfgs[channelId];
     for (uint32 i = ch.idxStart; i <= ch.idxEnd; ++i)
     {

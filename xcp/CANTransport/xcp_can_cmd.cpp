@@ -64,7 +64,9 @@ uint XcpCan_CmdGetDaqId(uint sessionId, Xcp_Packet_t* pRxPacket, Xcp_Packet_t* p
     const XcpCan_SessionCfg_t* cfg = _CanCfg(sessionId);
     uint list = Xcp_Get16(pRxPacket, 2u);
     uint channelId = XCP_FIRST_DAQ_CHANNEL + list;
-    if (list >= Xcp_NumDaqListsInUse(sessionId) || channelId > cfg->lastTxChannel)
+    /* A stimulating list's channel lies beyond the transmit channels: any channel of
+     * the table answers. */
+    if (list >= Xcp_NumDaqListsInUse(sessionId) || channelId >= cfg->numChannels)
     {
         return Xcp_AnswerError(pTxPacket, pTxPacketSize, XCP_ERR_OUT_OF_RANGE);
     }

@@ -89,6 +89,90 @@ uint32 _StoreList(uint sessionId, uint d, uint32 idx)
     idx += sc.pPrepareResume(sessionId, d, idx);
     return idx - start;
 }
+
+/* An entry configuration that the limits allow: empty, 1 to maxOdtEntryLen bytes, or
+ * one bit (0-7). */
+bool _EntryCfgValid(const Xcp_SessionConfig_t& sc, uint8 cfg)
+{
+    if ((cfg & XCP_ODTENTRY_SINGLE_BIT) != 0u)
+        return (cfg & ~(XCP_ODTENTRY_SINGLE_BIT | XCP_ODTENTRY_BITOFFSET_MASK)) == 0u;
+    return cfg <= sc.maxOdtEntryLen;
+}
+
+/* Can numBytes be read from non-volatile memory at idx? */
+bool _NvReadable(uint32 idx, uint32 numBytes)
+{
+    uint8 chunk[4];
+    for (uint32 done = 0u; done < numBytes; done += sizeof(chunk))
+    {
+        const uint32 n = numBytes - done < sizeof(chunk) ? numBytes - done : sizeof(chunk);
+        if (XcpApp_NvMemRead(idx + done, chunk, n) == 0) return false;
+    }
+    return true;
+}
+
+/* Walks the list records of a resume image. With apply false it only reads and checks
+ * them against the configured limits, and answers false at the first record that cannot
+ * be read or exceeds them; with apply true (after a successful check) it restores them. */
+bool _ResumeLists(uint sessionId, const Xcp_SessionConfig_t& sc, uint numDyn, uint numResume, bool apply)
+{
+    uint32 idx = sc.nvStartIdx + kNvHeaderSize;
+    for (uint r = 0u; r < numResume; ++r)
+    {
+        uint8 state[kNvDaqStateSize];
+        if (XcpApp_NvMemRead(idx, state, kNvDaqStateSize) == 0) return false;
+        idx += kNvDaqStateSize;
+        const uint d = _Get16(&state[2]);
+        if (d >= sc.numStatDaqLists + numDyn) return false;
+        const Xcp_DaqConfig_t& dc = sc.pDaqConfigs[d];
+        const uint16 event = _Get16(&state[4]);
+        if (state[0] >= dc.numOdt || event >= Xcp_NumEvents) return false;
+        if (apply)
+        {
+            Xcp_Daq_t& daq = sc.pDaqStates[d];
+            daq.maxOdtIdUsed = state[0];
+            daq.daqListMode = static_cast<uint8>(state[1] | XCP_DAQLISTMODE_RUNNING);
+            daq.daqEvent = event;
+        }
+        if (sc.maxDynDaqLists != 0u && d >= sc.numStatDaqLists)
+        {
+            uint8 rec[1u + XCP_MAX_ODT_PER_DAQ];
+            if (XcpApp_NvMemRead(idx, rec, sizeof(rec)) == 0) return false;
+            idx += sizeof(rec);
+            if (rec[0] > dc.numOdt) return false;
+            for (uint o = 0u; o < XCP_MAX_ODT_PER_DAQ; ++o)
+            {
+                if (rec[1u + o] > dc.numOdtEntries) return false;
+            }
+            if (apply)
+            {
+                Xcp_DaqDynConfig_t& dyn = sc.pDaqDynConfigs[d - sc.numStatDaqLists];
+                dyn.numOdt = rec[0];
+                Xcp_MemCopy(dyn.odtEntryNums, &rec[1], XCP_MAX_ODT_PER_DAQ);
+            }
+        }
+        const uint n = _ResumeEntryCount(dc, state[0]);
+        for (uint i = 0u; i < n; ++i)
+        {
+            uint8 addr[4];
+            if (XcpApp_NvMemRead(idx, addr, 4u) == 0) return false;
+            if (apply) sc.pOdtEntryAddrs[dc.idxDaqStart + i] = _Get32(addr);
+            idx += 4u;
+        }
+        for (uint i = 0u; i < n; ++i)
+        {
+            uint8 cfg;
+            if (XcpApp_NvMemRead(idx, &cfg, 1u) == 0 || !_EntryCfgValid(sc, cfg)) return false;
+            if (apply) sc.pOdtEntryCfgs[dc.idxDaqStart + i] = cfg;
+            idx += 1u;
+        }
+        /* Only the transport knows the size of its part: it reads the part itself. */
+        const uint32 transportBytes = sc.pDoResume(sessionId, d, idx);
+        if (!_NvReadable(idx, transportBytes)) return false;
+        idx += transportBytes;
+    }
+    return true;
+}
 } // namespace
 
 XCP_CMD_DECL(Xcp_CmdSetCalPage)
@@ -309,50 +393,20 @@ void Xcp_DoResume(uint sessionId, const Xcp_SessionConfig_t* pSessionCfg, Xcp_Se
     if (_Get32(&header[0]) != XCP_NVMEM_MAGIC_NUMBER) return;
     const uint16 numDyn = _Get16(&header[6]);
     const uint16 numResume = _Get16(&header[8]);
-    /* An image is outside input: numbers beyond the configured limits reject it. */
+    /* An image is outside input: numbers beyond the configured limits reject it, and
+     * nothing of it is applied before all of it has been read and found sound. */
     if (numDyn > sc.maxDynDaqLists || numResume > sc.numStatDaqLists + numDyn) return;
+    if (!_ResumeLists(sessionId, sc, numDyn, numResume, false))
+    {
+        /* The check read the transport parts through the transport: forget them. */
+        for (uint d = 0u; d < static_cast<uint>(sc.numStatDaqLists) + sc.maxDynDaqLists; ++d)
+            sc.pResetDaqList(sessionId, d);
+        return;
+    }
     pSession->sessionCfgId = _Get16(&header[4]);
     pSession->numDynDaqLists = numDyn;
     pSession->sessionStatus = XCP_SESSION_STATE_RESUME | XCP_SESSION_STATE_DAQ_RUNNING;
-
-    uint32 idx = sc.nvStartIdx + kNvHeaderSize;
-    for (uint r = 0u; r < numResume; ++r)
-    {
-        uint8 state[kNvDaqStateSize];
-        if (XcpApp_NvMemRead(idx, state, kNvDaqStateSize) == 0) break;
-        idx += kNvDaqStateSize;
-        const uint d = _Get16(&state[2]);
-        if (d >= sc.numStatDaqLists + numDyn) break;
-        const Xcp_DaqConfig_t& dc = sc.pDaqConfigs[d];
-        if (state[0] >= dc.numOdt) break;
-        Xcp_Daq_t& daq = sc.pDaqStates[d];
-        daq.maxOdtIdUsed = state[0];
-        daq.daqListMode = static_cast<uint8>(state[1] | XCP_DAQLISTMODE_RUNNING);
-        daq.daqEvent = _Get16(&state[4]);
-        if (sc.maxDynDaqLists != 0u && d >= sc.numStatDaqLists)
-        {
-            uint8 rec[1u + XCP_MAX_ODT_PER_DAQ];
-            if (XcpApp_NvMemRead(idx, rec, sizeof(rec)) == 0) break;
-            idx += sizeof(rec);
-            Xcp_DaqDynConfig_t& dyn = sc.pDaqDynConfigs[d - sc.numStatDaqLists];
-            dyn.numOdt = rec[0] <= dc.numOdt ? rec[0] : dc.numOdt;
-            for (uint o = 0u; o < XCP_MAX_ODT_PER_DAQ; ++o)
-            {
-                dyn.odtEntryNums[o] = rec[1u + o] <= dc.numOdtEntries ? rec[1u + o] : dc.numOdtEntries;
-            }
-        }
-        const uint n = _ResumeEntryCount(dc, daq.maxOdtIdUsed);
-        for (uint i = 0u; i < n; ++i)
-        {
-            uint8 addr[4] = {};
-            (void)XcpApp_NvMemRead(idx, addr, 4u);
-            sc.pOdtEntryAddrs[dc.idxDaqStart + i] = _Get32(addr);
-            idx += 4u;
-        }
-        (void)XcpApp_NvMemRead(idx, &sc.pOdtEntryCfgs[dc.idxDaqStart], n);
-        idx += n;
-        idx += sc.pDoResume(sessionId, d, idx);
-    }
+    (void)_ResumeLists(sessionId, sc, numDyn, numResume, true);
 
     if (Xcp_Packet_t* pEv = sc.pGetTxBuf(sessionId, XCP_TX_EVENT_CHANNEL))
     {

@@ -27,11 +27,13 @@ template <typename Request> Xcp_ProgramState _Ask(uint8 prevCmd, Request request
 
 /* The answer to every state but finished: busy answers nothing yet (the command is
  * polled again), rejected is "command busy", anything else is failCode and, where
- * the failure ends programming, leaves the programming state. */
+ * the failure ends programming, leaves the programming state. A refusal also ends an
+ * open block: a PROGRAM_NEXT must not write on at an address whose part never landed. */
 uint _AnswerUnfinished(Xcp_ProgramState state, uint8 failCode, bool leaveOnFailure, uint sessionId,
                        Xcp_Packet_t* pTxPacket, uint* pTxPacketSize)
 {
     if (state == PROGRAM_BUSY) return 0u;
+    Xcp_Sessions[sessionId].downloadRemainBytes = 0u;
     if (state == PROGRAM_REJECTED) return ERR(XCP_ERR_CMD_BUSY);
     if (leaveOnFailure) _LeaveProgramming(sessionId);
     return ERR(failCode);

@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""System test of the XCP slave in hmisim.exe under Wine and Xvfb, through the test
+"CanLib32.dll" with the test gateway connected: a DOWNLOAD into the constant region is
+refused with FE 24 and writes nothing, as on the terminal, while one into the calibration
+region is written. Runs itself under xvfb-run when no display is set. Standard library
+only."""
+import argparse
+import os
+import struct
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import shell_system_test as shell  # noqa: E402
+import sys_app_test as app  # noqa: E402  (the simulator session with the test adapter)
+
+
+def fnv_key(secret, seed, resource):
+    """The calibration tool's key: FNV-1a over the secret (most significant byte first),
+    the six seed bytes and the resource."""
+    h = 2166136261
+    for b in list(secret.to_bytes(4, "big")) + list(seed) + [resource]:
+        h = ((h ^ b) * 16777619) & 0xFFFFFFFF
+    return h.to_bytes(4, "big")
+
+
+class Master:
+    def __init__(self, session):
+        self.s = session
+
+    def command(self, data, timeout=30):
+        """The first response, error or event packet on 0x300 after the request."""
+        since = time.time()
+        self.s.adapter.inject(0x200, data)
+        end = since + timeout
+        while time.time() < end:
+            answers = [f for f in self.s.adapter.taken(0x300, since) if f[3] and f[5][0] >= 0xFC]
+            if answers:
+                return answers[0][5][:answers[0][3]]
+            time.sleep(0.05)
+        raise AssertionError("no answer to %s" % bytes(data).hex())
+
+
+def set_mta(m, address):
+    assert m.command([0xF6, 0, 0, 0] + list(struct.pack("<I", address))) == b"\xff", "SET_MTA %d" % address
+
+
+def upload(m, address, n):
+    set_mta(m, address)
+    r = m.command([0xF5, n])
+    assert r[0] == 0xFF and len(r) == n + 1, r.hex()
+    return r[1:]
+
+
+def download(m, address, data):
+    set_mta(m, address)
+    return m.command([0xF0, len(data)] + list(data))
+
+
+def case_download_constant(wine, args):
+    secret = int(os.environ.get("HMI_XCP_SECRET_CAL", "0"), 0)
+    assert secret != 0, "the calibration secret of this build is given to the test"
+    s, gw, gwork = app.gateway_session(wine, args, "xcp_download", [])
+    try:
+        s.play()
+        time.sleep(2)
+        s.reconnect_gateway()
+        end = time.time() + 30
+        while time.time() < end and s.status_text() != "GW: Connected":
+            time.sleep(0.5)
+        assert s.status_text() == "GW: Connected", s.status_text()
+        m = Master(s)
+        end = time.time() + 30
+        connected = None
+        while connected is None and time.time() < end:
+            try:
+                connected = m.command([0xFF, 0x00], timeout=1)
+            except AssertionError:
+                pass
+        assert connected is not None and connected[0] == 0xFF, "no CONNECT answer"
+        time.sleep(2)  # answers to the repeated CONNECTs come before the next request
+        seed = m.command([0xF8, 0x00, 0x01])
+        assert seed[0] == 0xFF and len(seed) == 8, seed.hex()
+        r = m.command(bytes([0xF7, 0x04]) + fnv_key(secret, seed[2:8], 0x01))
+        assert r[0] == 0xFF and r[1] & 0x01 == 0, "UNLOCK: " + r.hex()
+        # DateStamp at 137 reads "07-O"; a DOWNLOAD there is refused and writes nothing.
+        before = upload(m, 137, 4)
+        app.log("constant region at 137: %r" % before)
+        assert before == b"07-O", before
+        r = download(m, 137, b"XXXX")
+        app.log("DOWNLOAD 4 at 137: " + r.hex())
+        assert r == bytes([0xFE, 0x24]), r.hex()
+        assert upload(m, 137, 4) == before, "the constant region was written"
+        # The calibration region is written: CANgauge_OvrSts at 152.
+        assert download(m, 152, b"\x01") == b"\xff"
+        assert upload(m, 152, 1) == b"\x01"
+        assert download(m, 152, b"\x00") == b"\xff"
+        assert m.command([0xFE]) == b"\xff", "DISCONNECT"
+    finally:
+        rc = s.close()
+        app.end_gateway(gw, gwork)
+    assert rc == 0, rc
+
+
+CASES = {"download_constant": case_download_constant}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for name in ("exe", "canlib", "probe", "gateway", "work"):
+        parser.add_argument("--" + name, required=True)
+    parser.add_argument("--case", required=True, choices=sorted(CASES))
+    args = parser.parse_args()
+    if not os.environ.get("DISPLAY"):
+        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable] + sys.argv)
+    for name in ("exe", "canlib", "probe", "gateway", "work"):
+        setattr(args, name, os.path.abspath(getattr(args, name)))
+    wine = shell.Wine(args.work)
+    CASES[args.case](wine, args)
+    app.log("PASS " + args.case)
+
+
+if __name__ == "__main__":
+    main()
