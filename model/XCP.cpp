@@ -20,8 +20,9 @@ int32_T cnt_daq_10ms = 10;
 int32_T cnt_daq_100ms = 100;
 
 /* The remainder carries over, so that on average an event fires once per its period of
- * elapsed time; it fires at most once per call, and of a longer lag only one period is
- * kept, so that a stalled task does not catch up in a burst of events. */
+ * elapsed time; it fires at most once per call, and a lag of a whole period or more (a
+ * stalled task) is dropped, so that the event does not catch up in a burst but starts
+ * its period afresh. */
 void _Countdown(int32_T* pCounter, int32_T period, uint32_T delta, uint eventId)
 {
     int64_t left = static_cast<int64_t>(*pCounter) - delta;
@@ -29,7 +30,7 @@ void _Countdown(int32_T* pCounter, int32_T period, uint32_T delta, uint eventId)
     {
         (void)Xcp_DoDaqForEvent(eventId);
         left += period;
-        if (left < 0) left = 0;
+        if (left <= kClockResolutionMs) left = period;
     }
     *pCounter = static_cast<int32_T>(left);
 }

@@ -326,10 +326,10 @@ TEST_F(XcpEventTimingTest, JitteringMillisecondDeltasFireEveryEventOnItsPeriod)
     }
 }
 
-/* After a stall the task does not fire a burst: each event fires once, and at most one
- * period of lag is kept. 200 ms are two periods of event 2: one fires at once, the kept
- * period on the next call, then every tenth call as before. */
-TEST_F(XcpEventTimingTest, StallFiresEachEventOnceAndKeepsAtMostOnePeriodOfLag)
+/* After a stall the task does not fire a burst: each event fires once, and the lag of
+ * the stall is dropped. 200 ms are two periods of event 2: it fires once at once, and
+ * then every tenth call from there, not again on the next call. */
+TEST_F(XcpEventTimingTest, StallFiresEachEventOnceAndStartsItsPeriodAfresh)
 {
     for (int call = 1; call <= 25; ++call)
         EventsOfCall(10);
@@ -337,7 +337,7 @@ TEST_F(XcpEventTimingTest, StallFiresEachEventOnceAndKeepsAtMostOnePeriodOfLag)
     for (int call = 1; call <= 21; ++call)
     {
         std::vector<int> want = {0, 1};
-        if (call == 1 || call == 10 || call == 20) want.push_back(2);
+        if (call == 10 || call == 20) want.push_back(2);
         EXPECT_EQ(EventsOfCall(10), want) << "call " << call << " after the stall";
     }
 }
