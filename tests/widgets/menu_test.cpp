@@ -42,6 +42,9 @@ class Menus : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The menu stack is the module's own and outlives the screen manager: close what
+        // an earlier case left open (with the manager torn down, leaving goes nowhere).
+        MenuQuit();
         tp_reset();
         tp_set_product(0);
         ASSERT_TRUE(GfxSetScreenSize(320, 240));
