@@ -18,6 +18,7 @@
 #include "mmi.h"
 #include "elements.h"
 #include "hotareas.h"
+#include "platform_os.h"
 
 /* ---- Module state ------------------------------------------------------------------- */
 
@@ -25,7 +26,31 @@ namespace
 {
 using HookEntry = std::atomic<MMICALLBACKFUNC_T>;
 
-std::mutex m_lock;
+/* The kit's mutex, priority-inheriting on the terminal: the real-time signal thread takes
+ * this lock every 10 ms and must not wait on a main thread that a middle-priority thread
+ * keeps from running. Made on first use (MMIInit at start-up) and kept for the run, so
+ * the signal thread never meets it half made or already gone. */
+class KitLock
+{
+public:
+    void lock() { (void)MutexLock(handle()); }
+    void unlock() { (void)MutexUnlock(handle()); }
+    bool made() { return *handle() != nullptr; }
+
+private:
+    static MUTEXHANDLE_T* handle()
+    {
+        static MUTEXHANDLE_T s_handle = make();
+        return &s_handle;
+    }
+    static MUTEXHANDLE_T make()
+    {
+        MUTEXHANDLE_T h = nullptr;
+        return MutexCreate(&h) ? h : nullptr;
+    }
+};
+
+KitLock m_lock;
 std::unique_ptr<MMISCREEN_T[]> m_pScreenRegistry;
 U32 m_screenRegistryCount = 0;
 std::unique_ptr<const MMISCREEN_T*[]> m_pScreenStack; /* nullptr: empty entry */
@@ -95,7 +120,7 @@ void call(MMICALLBACKFUNC_T func)
 /* Steps shared by every screen change, entered with the lock held and the change already
  * counted in flight: leave the current screen, move the ring to position j (after storing
  * pTarget there when store is set), enter the new screen, end the in-flight count. */
-void change_screen(std::unique_lock<std::mutex>& lock, U32 j, const MMISCREEN_T* pTarget, bool store)
+void change_screen(std::unique_lock<KitLock>& lock, U32 j, const MMISCREEN_T* pTarget, bool store)
 {
     const MMISCREEN_T* pCurrent = m_pScreenStack[m_screenStackIndex];
     const MMICALLBACKFUNC_T pExit = pCurrent != nullptr ? pCurrent->pExit : nullptr;
@@ -147,6 +172,7 @@ void MMIInit(U32 registryMax, U32 stackMax, U32 hooksPerKind)
 {
     std::lock_guard guard(m_lock);
     release_tables();
+    if (!m_lock.made()) return; /* without its lock the manager is not shared safely */
 
     registryMax = registryMax < MMI_MIN_TABLE_SIZE ? MMI_MIN_TABLE_SIZE : registryMax;
     stackMax = stackMax < MMI_MIN_TABLE_SIZE ? MMI_MIN_TABLE_SIZE : stackMax;

@@ -1,6 +1,7 @@
 /* The touch screen through tslib: non-blocking calibrated reads for the hot areas, and
  * the calibration mode with a blocking raw sampler (median of one touch) that writes
- * the calibration file tslib's linear module then applies. */
+ * the calibration file tslib's linear module then applies. A fit whose file cannot be
+ * written is applied by this driver itself until the driver is closed. */
 #include "lcd.h"
 
 #include <cerrno>
@@ -35,6 +36,11 @@ struct TouchModule
     BOOL isCalibrationInProcess = 0;
     TOUCHSTATE_T touchState = {0, 0, TOUCH_NONE};
     S32 pointIndex = 0;
+    /* A fit that could not be saved: tslib's linear module takes its coefficients only
+     * from the file, so this driver applies them to raw samples until the next saved
+     * calibration or the end of the program. */
+    bool hasRunFit = false;
+    S32 runFit[7] = {};
 };
 
 TouchModule m_touch;
@@ -61,6 +67,29 @@ bool open_device(int nonBlocking)
     }
     if (ts_config(m_touch.pTsDev) != 0) perror("ts_config");
     return true;
+}
+
+/* One sample for normal use: calibrated by tslib, or raw with the fit of this run. */
+int read_sample(struct ts_sample* pSample)
+{
+    if (!m_touch.hasRunFit) return ts_read(m_touch.pTsDev, pSample, 1);
+    const int got = ts_read_raw(m_touch.pTsDev, pSample, 1);
+    if (got == 1)
+    {
+        const S64 x = pSample->x;
+        const S64 y = pSample->y;
+        const S32* a = m_touch.runFit;
+        pSample->x = static_cast<int>((a[0] + a[1] * x + a[2] * y) / a[6]);
+        pSample->y = static_cast<int>((a[3] + a[4] * x + a[5] * y) / a[6]);
+    }
+    return got;
+}
+
+void keep_fit_for_this_run(const S32 (&a)[7])
+{
+    for (int i = 0; i < 7; ++i)
+        m_touch.runFit[i] = a[i];
+    m_touch.hasRunFit = a[6] != 0;
 }
 
 /* One raw sample from the blocking device. Waits in short slices so that a SIGTERM
@@ -109,12 +138,14 @@ void touch_init(void)
     const char* calibFile = getenv("TSLIB_CALIBFILE");
     /* Without a touch device there is nothing to calibrate: asking for it would hold
      * the calibration screen up for ever. */
-    m_touch.isCalibrated = (!opened || (calibFile != nullptr && access(calibFile, R_OK) == 0)) ? 1 : 0;
+    m_touch.isCalibrated =
+        (!opened || m_touch.hasRunFit || (calibFile != nullptr && access(calibFile, R_OK) == 0)) ? 1 : 0;
 }
 
 void touch_deinit(void)
 {
     close_device();
+    m_touch = TouchModule{}; /* the driver starts afresh at the next touch_init */
 }
 
 void touch_get_state(TOUCHSTATE_T* pState)
@@ -123,7 +154,7 @@ void touch_get_state(TOUCHSTATE_T* pState)
     {
         /* Everything pending, so the state does not lag behind a fast controller. */
         struct ts_sample sample;
-        for (int i = 0; i < MAX_SAMPLES_PER_READ && ts_read(m_touch.pTsDev, &sample, 1) == 1; ++i)
+        for (int i = 0; i < MAX_SAMPLES_PER_READ && read_sample(&sample) == 1; ++i)
         {
             if (sample.pressure != 0)
             {
@@ -195,10 +226,13 @@ BOOL touch_calibrate(TOUCHCALIBRATION_T* pCal)
 {
     if (pCal == nullptr || !touch_calibration_fit(pCal)) return 0;
 
+    /* From here on the fit is good: when it cannot be saved it is still used for this
+     * run (the answer stays 0, and the caller tells it from a rejected fit by a[6]). */
     const char* path = getenv("TSLIB_CALIBFILE");
     if (path == nullptr)
     {
         puts("Could not calibrate, no calibration file");
+        keep_fit_for_this_run(pCal->a);
         return 0;
     }
     PLATFORMINFO_T info = {};
@@ -206,18 +240,25 @@ BOOL touch_calibrate(TOUCHCALIBRATION_T* pCal)
     char text[CALIBRATION_TEXT_MAX];
     const int length =
         touch_format_calibration(text, sizeof(text), pCal->a, info.screenWidth, info.screenHeight);
-    if (length < 0) return 0;
+    if (length < 0)
+    {
+        keep_fit_for_this_run(pCal->a);
+        return 0;
+    }
 
     switch (touch_write_calibration_file(path, text, static_cast<size_t>(length)))
     {
         case CalibrationFileResult::Written:
+            m_touch.hasRunFit = false; /* tslib reads the new file at touch_init */
             return 1;
         case CalibrationFileResult::OpenFailed:
             puts("Could not calibrate, no calibration file");
+            keep_fit_for_this_run(pCal->a);
             return 0;
         case CalibrationFileResult::WriteFailed:
         default:
             printf("Could not write calibration file %s!\n", path);
+            keep_fit_for_this_run(pCal->a);
             return 0;
     }
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include "antialias.h"
 #include "gauge.h"
 #include "outimage.h"
@@ -18,8 +19,44 @@ constexpr std::array<VERTEX_T, 4> kSmallMarker = {{{-0.5f, -92}, {0.5f, -92}, {0
 constexpr std::array<VERTEX_T, 1> kDigitPoint = {{{0, -75}}};
 constexpr std::array<VERTEX_T, 6> kNeedle = {{{-5, -5}, {0, 0}, {5, -5}, {2, -96}, {0, -100}, {-2, -96}}};
 
-/* A scale number has room for 9 characters; longer values are cut, never written past. */
-constexpr size_t kNumberBufferSize = 10;
+/* A scale number has room for 9 characters. One that needs more (a billion or more, minus
+ * a hundred million or less) or is no number at all is shown as dashes, which cannot be
+ * read as a value: cutting it would show a plausible wrong one. */
+constexpr size_t kNumberMaxChars = 9;
+constexpr const char* kNoNumber = "---";
+
+/* A float to an integer type, truncated toward zero and held at the type's ends; NaN is 0.
+ * (A plain conversion out of range is undefined.) */
+template <typename Int> Int saturate(double v)
+{
+    constexpr double lo = static_cast<double>(std::numeric_limits<Int>::min());
+    constexpr double hi = static_cast<double>(std::numeric_limits<Int>::max());
+    if (std::isnan(v)) return 0;
+    if (v <= lo) return std::numeric_limits<Int>::min();
+    if (v >= hi) return std::numeric_limits<Int>::max();
+    return static_cast<Int>(v);
+}
+
+/* Pixels per shape unit: a gauge whose scale factor is not a positive number has no
+ * shape to draw and is not drawn, like one with too few markers. */
+bool has_scale(const GAUGE_T& g)
+{
+    return std::isfinite(g.scaleFactor) && g.scaleFactor > 0.0f;
+}
+
+/* The scale number of a marker, "%0.0f" when it fits, else kNoNumber. */
+void format_number(float value, std::array<char, kNumberMaxChars + 1>& text)
+{
+    std::array<char, 64> wide{}; /* the widest float, 39 digits and a sign, fits */
+    const int n = std::isfinite(value)
+                      ? std::snprintf(wide.data(), wide.size(), "%0.0f", static_cast<double>(value))
+                      : -1;
+    const bool fits = n > 0 && static_cast<size_t>(n) <= kNumberMaxChars;
+    const char* shown = fits ? wide.data() : kNoNumber;
+    text.fill('\0');
+    for (size_t k = 0; k < kNumberMaxChars && shown[k] != '\0'; ++k)
+        text[k] = shown[k];
+}
 
 /* Clockwise distance from start to end folded into 0..360 (a full turn when they are
  * equal), or the counter-clockwise one. fmod instead of one turn per step keeps far-out
@@ -81,7 +118,7 @@ unsigned uiGetImageHeight(const void* pImage)
 
 void vGaugeCreate(GAUGE_T* pGauge)
 {
-    if (pGauge == nullptr || pGauge->markersMajor < 2) return;
+    if (pGauge == nullptr || pGauge->markersMajor < 2 || !has_scale(*pGauge)) return;
     const GAUGE_T& g = *pGauge;
 
     const float majorStep = total_arc(g) / static_cast<float>(g.markersMajor - 1);
@@ -91,9 +128,9 @@ void vGaugeCreate(GAUGE_T* pGauge)
 
     if (g.bgimg != nullptr) draw_centred_image(g, g.bgimg, g.xOffset, g.yOffset, LAYER1);
 
-    NumSetFont(FONT_INDEX_TTCOURIERBDNUM, static_cast<U32>(g.scaleFactor * 15.0), HORIZONTAL_ALIGNMENT_CENTRE,
+    NumSetFont(FONT_INDEX_TTCOURIERBDNUM, saturate<U32>(g.scaleFactor * 15.0), HORIZONTAL_ALIGNMENT_CENTRE,
                1);
-    const S32 numberLift = static_cast<S32>(g.scaleFactor * 8.0);
+    const S64 numberLift = saturate<S32>(g.scaleFactor * 8.0);
     const float valueStep = (g.maxValue - g.minValue) / static_cast<float>(g.markersMajor - 1);
 
     for (int i = 0; i < g.markersMajor; ++i)
@@ -103,10 +140,11 @@ void vGaugeCreate(GAUGE_T* pGauge)
         std::array<VERTEX_T, 1> anchor;
         place(g, kDigitPoint, angle, anchor);
         const float value = g.minValue + valueStep * static_cast<float>(i);
-        char text[kNumberBufferSize];
-        std::snprintf(text, sizeof text, "%0.0f", static_cast<double>(value));
-        outnumxyftExEle(ELEMENTID_INVALID, static_cast<S32>(anchor[0].x),
-                        static_cast<S32>(anchor[0].y) - numberLift, text, g.markerColour, 100, LAYER1);
+        std::array<char, kNumberMaxChars + 1> text;
+        format_number(value, text);
+        const S64 top = saturate<S32>(anchor[0].y) - numberLift;
+        outnumxyftExEle(ELEMENTID_INVALID, saturate<S32>(anchor[0].x),
+                        saturate<S32>(static_cast<double>(top)), text.data(), g.markerColour, 100, LAYER1);
         angle += minorStep;
 
         if (i == g.markersMajor - 1) break;
@@ -123,6 +161,7 @@ void vGaugeUpdate(GAUGE_T* pGauge, float value)
     if (pGauge == nullptr) return;
     GAUGE_T& g = *pGauge;
     g.previousValue = value;
+    if (!has_scale(g)) return;
 
     /* A value that is not a number (for example written over XCP) pins the needle at the
      * start like any value below the scale. */

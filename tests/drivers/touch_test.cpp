@@ -302,6 +302,42 @@ TEST_F(Touch, CalibrateWithoutAFileNameOrFolderFails)
     EXPECT_NE(out.find("Could not calibrate, no calibration file\n"), std::string::npos) << out;
 }
 
+/* A read-only or full file system must not cost the user the calibration just made:
+ * the fit is used for the rest of the run, and a[6] tells it from a rejected fit. */
+TEST_F(Touch, FitThatCannotBeSavedIsUsedForTheRun)
+{
+    setenv("TSLIB_CALIBFILE", dir.file("missing/pointercal").c_str(), 1);
+    touch_init();
+    ASSERT_EQ(touch_is_calibrated(), 0);
+    touch_start_calibration();
+    // Raw = 2 x screen + 100 across, 3 x screen + 50 down.
+    TOUCHCALIBRATION_T cal = identity();
+    for (int j = 0; j < 5; ++j)
+    {
+        cal.x[j] = 2 * cal.xs[j] + 100;
+        cal.y[j] = 3 * cal.ys[j] + 50;
+    }
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(touch_calibrate(&cal), 0) << "no file was written";
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(cal.a[6], 65536) << "the fit itself was made";
+    touch_end_calibration();
+    EXPECT_EQ(touch_is_calibrated(), 1);
+
+    prime();
+    const S32 screen[][2] = {{50, 50}, {400, 240}, {700, 400}};
+    for (const auto& [sx, sy] : screen)
+    {
+        sample(2 * sx + 100, 3 * sy + 50, true);
+        settle();
+        TOUCHSTATE_T state;
+        touch_get_state(&state);
+        EXPECT_EQ(state.state, TOUCH_PRESSED);
+        EXPECT_NEAR(state.x, sx, 1) << "screen " << sx << ", " << sy;
+        EXPECT_NEAR(state.y, sy, 1) << "screen " << sx << ", " << sy;
+    }
+}
+
 TEST_F(Touch, FailedFitWritesNoFileAndKeepsTheOldOne)
 {
     const std::string path = dir.file("pointercal");

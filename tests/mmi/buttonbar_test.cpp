@@ -86,6 +86,9 @@ protected:
         MMIRegisterScreen(1, nullptr, screenCreate<1>, nullptr, nullptr);
         MMIRegisterScreen(2, nullptr, screenCreate<2>, nullptr, nullptr);
         g_configure[1] = g_configure[2] = nullptr;
+        // Recorders are process-wide: what an earlier case drew or called is not this one's.
+        callLog().clear();
+        clearTextCalls();
     }
     void TearDown() override
     {

@@ -2,6 +2,7 @@
  * to, the order of press, release, clicked and hold callbacks for the ways a touch can
  * end, the geometry operations, the table limits and the debug outline marking. */
 #include <gtest/gtest.h>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -313,6 +314,74 @@ TEST_F(HotAreas, CreateWithoutRectangleResizeAndMove)
     EXPECT_TRUE(sameRect(r, {100, 50, 109, 69}));
 }
 
+/* Extreme arguments saturate at the ends of the coordinate range instead of overflowing;
+ * a touch, always on the screen, meets such an area as it would the unsaturated one. */
+struct GeometryCase
+{
+    const char* name;
+    GFX_RECT_T start;
+    bool move; /* else resize */
+    S32 a, b;  /* x, y or width, height */
+    GFX_RECT_T expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const GeometryCase& c)
+{
+    return os << c.name;
+}
+
+constexpr S32 kMax = std::numeric_limits<S32>::max();
+constexpr S32 kMin = std::numeric_limits<S32>::min();
+
+class HotAreaGeometry : public HotAreas, public ::testing::WithParamInterface<GeometryCase>
+{
+};
+
+TEST_P(HotAreaGeometry, SaturatesAtTheEndsOfTheRange)
+{
+    const GeometryCase& c = GetParam();
+    const HOTAREAHANDLE_T h = HotAreaCreate(&c.start, nullptr, nullptr, 0);
+    if (c.move)
+        HotAreaMove(h, c.a, c.b);
+    else
+        HotAreaResize(h, c.a, c.b);
+    GFX_RECT_T r{};
+    HotAreaGet(h, &r);
+    EXPECT_TRUE(sameRect(r, c.expected)) << r.Left << ", " << r.Top << ", " << r.Right << ", " << r.Bottom;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HotAreaGeometry,
+    ::testing::Values(
+        GeometryCase{"move_near_the_top_end",
+                     {0, 0, 99, 49},
+                     true,
+                     kMax - 5,
+                     kMax - 5,
+                     {kMax - 5, kMax - 5, kMax, kMax}},
+        GeometryCase{"move_to_the_bottom_end",
+                     {100, 100, 199, 149},
+                     true,
+                     kMin,
+                     kMin,
+                     {kMin, kMin, kMin + 99, kMin + 49}},
+        GeometryCase{"move_an_area_as_wide_as_the_range",
+                     {kMin, kMin, kMax, kMax},
+                     true,
+                     0,
+                     -10,
+                     {0, -10, kMax, kMax}},
+        GeometryCase{"resize_to_the_largest", {5, 5, 5, 5}, false, kMax, kMax, {5, 5, kMax, kMax}},
+        GeometryCase{"resize_below_the_range",
+                     {kMin + 1, kMin + 1, 0, 0},
+                     false,
+                     kMin,
+                     kMin,
+                     {kMin + 1, kMin + 1, kMin, kMin}},
+        GeometryCase{"ordinary_resize_is_unchanged", {5, 5, 5, 5}, false, 10, 20, {5, 5, 14, 24}},
+        GeometryCase{"ordinary_move_is_unchanged", {5, 5, 14, 24}, true, 100, 50, {100, 50, 109, 69}}),
+    [](const ::testing::TestParamInfo<GeometryCase>& info) { return std::string(info.param.name); });
+
 TEST_F(HotAreas, TableHolds200AreasAndReusesTheLowestFreeSlot)
 {
     for (int i = 0; i < HOTAREA_MAX; ++i)
@@ -397,9 +466,43 @@ TEST_F(HotAreas, DebugOutlinesMarkTheWholeScreenOnEveryTableChange)
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(sameRect(d->rect, {0, 0, 799, 479}));
 
+    for (int i = 0; i < DIRTYRECT_LIST_COUNT; ++i)
+        DirtyRectFlip();
     HotAreaDebugEnable(FALSE);
     EXPECT_FALSE(HotAreaIsDebugEnabled());
-    EXPECT_GE(dirtyCount(), 1u);
+    ASSERT_EQ(dirtyCount(), 1u) << "switching off marks the screen once, so the outlines go";
+    EXPECT_TRUE(sameRect(DirtyRectGetFirst()->rect, {0, 0, 799, 479}));
+    DirtyRectEnable(FALSE);
+}
+
+/* While the outlines are on, each change of the table marks exactly the whole screen. */
+TEST_F(HotAreas, DebugOutlinesMarkOneWholeScreenPerTableChange)
+{
+    DirtyRectInit();
+    DirtyRectEnable(TRUE);
+    const HOTAREAHANDLE_T h = makeArea(0, 0, 9, 9, 1);
+    HotAreaDebugEnable(TRUE);
+    struct Change
+    {
+        const char* name;
+        void (*run)(HOTAREAHANDLE_T);
+    };
+    const Change changes[] = {
+        {"create", [](HOTAREAHANDLE_T) { HotAreaCreatePos(1, 1, 2, 2, nullptr, nullptr, 0); }},
+        {"move", [](HOTAREAHANDLE_T a) { HotAreaMove(a, 30, 30); }},
+        {"resize", [](HOTAREAHANDLE_T a) { HotAreaResize(a, 3, 4); }},
+        {"remove", [](HOTAREAHANDLE_T a) { HotAreaRemove(a); }},
+        {"reset_all", [](HOTAREAHANDLE_T) { HotAreaResetAll(); }},
+    };
+    for (const Change& c : changes)
+    {
+        for (int i = 0; i < DIRTYRECT_LIST_COUNT; ++i)
+            DirtyRectFlip();
+        c.run(h);
+        ASSERT_EQ(dirtyCount(), 1u) << c.name;
+        EXPECT_TRUE(sameRect(DirtyRectGetFirst()->rect, {0, 0, 799, 479})) << c.name;
+    }
+    HotAreaDebugEnable(FALSE);
     DirtyRectEnable(FALSE);
 }
 

@@ -46,6 +46,9 @@ void tp_set_touch_calibrated(BOOL calibrated);
  * the result of touch_calibrate(). */
 void tp_set_calibration_raw_point(S32 x, S32 y);
 void tp_set_calibration_result(BOOL ok);
+/* With false, an accepted fit cannot be saved: touch_calibrate() fills the coefficients
+ * but writes no file and answers 0, and the driver keeps the fit for the run. */
+void tp_set_calibration_file_writable(bool writable);
 U32 tp_calibration_sample_count(void);
 /* The screen points handed to touch_calibration_sample(), in call order. */
 std::vector<std::pair<S32, S32>> tp_calibration_screen_points(void);

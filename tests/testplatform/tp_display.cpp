@@ -29,6 +29,8 @@ bool m_calibrating = false;
 S32 m_calRawX = 0;
 S32 m_calRawY = 0;
 BOOL m_calResult = TRUE;
+bool m_calWritable = true;
+bool m_calFitKept = false;
 U32 m_calSamples = 0;
 U32 m_calWrites = 0;
 std::vector<std::pair<S32, S32>> m_calScreenPoints;
@@ -51,6 +53,8 @@ void tp::reset_display()
     m_calibrating = false;
     m_calRawX = m_calRawY = 0;
     m_calResult = TRUE;
+    m_calWritable = true;
+    m_calFitKept = false;
     m_calSamples = m_calWrites = 0;
     m_calScreenPoints.clear();
     m_calPoint = 0;
@@ -110,6 +114,11 @@ void tp_set_calibration_result(BOOL ok)
 {
     std::lock_guard guard(tp::lock());
     m_calResult = ok;
+}
+void tp_set_calibration_file_writable(bool writable)
+{
+    std::lock_guard guard(tp::lock());
+    m_calWritable = writable;
 }
 U32 tp_calibration_sample_count(void)
 {
@@ -216,6 +225,12 @@ BOOL touch_calibrate(TOUCHCALIBRATION_T* pCal)
 {
     std::lock_guard guard(tp::lock());
     if (pCal == nullptr || !m_calResult) return FALSE;
+    pCal->a[6] = 65536; // an accepted fit, as the terminal's driver makes it
+    if (!m_calWritable)
+    {
+        m_calFitKept = true;
+        return FALSE;
+    }
     ++m_calWrites;
     return TRUE;
 }
@@ -224,5 +239,5 @@ void touch_end_calibration(void)
 {
     std::lock_guard guard(tp::lock());
     m_calibrating = false;
-    if (m_calWrites > 0) m_calibrated = TRUE;
+    if (m_calWrites > 0 || m_calFitKept) m_calibrated = TRUE;
 }

@@ -1,12 +1,16 @@
-/* Dial gauge geometry: where the markers, numbers and needle land for the scale cases a
- * designer would check. The drawing calls are recorded here instead of drawn, so every
- * angle is read back from the vertices the gauge hands to the polygon fill. */
+/* Dial gauge geometry: where the markers, numbers, needle, hub and dial image land for
+ * the scale cases a designer would check. The drawing calls are recorded here instead of
+ * drawn, in the order they are made, so every angle is read back from the vertices the
+ * gauge hands to the polygon fill. */
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 #include "gauge.h"
 #include "gauge_fixture.h"
+#include "test_image.h"
 
 namespace
 {
@@ -22,10 +26,23 @@ struct Number
     std::string text;
 };
 
+struct Image
+{
+    U32 elementId;
+    S32 x, y;
+    const BITMAPA* image;
+    U32 opacity;
+    ALPHACONTROL_T alpha;
+    LAYER_T layer;
+};
+
 std::vector<Polygon> g_polys;
 std::vector<Number> g_numbers;
 U32 g_numFontSize = 0;
 int g_images = 0;
+std::vector<Image> g_imageCalls;
+/* Every drawing call in order: 'p' polygon, 'n' number, 'i' image. */
+std::string g_order;
 
 GAUGE_T make_gauge(DIRECTION_T dir = DIRECTION_ClockWise)
 {
@@ -67,6 +84,8 @@ protected:
         g_numbers.clear();
         g_numFontSize = 0;
         g_images = 0;
+        g_imageCalls.clear();
+        g_order.clear();
     }
 };
 } // namespace
@@ -75,6 +94,7 @@ protected:
 void PolyFillAAEle(U32 elementId, S32 n, const VERTEX_T* v, U16, U32, LAYER_T layer)
 {
     g_polys.push_back({elementId, std::vector<VERTEX_T>(v, v + n), layer});
+    g_order += 'p';
 }
 void NumSetFont(FONT_INDEX_T, U32 size, FTF_HORIZONTAL_ALIGNMENT_T, U32)
 {
@@ -83,10 +103,14 @@ void NumSetFont(FONT_INDEX_T, U32 size, FTF_HORIZONTAL_ALIGNMENT_T, U32)
 void outnumxyftExEle(U32, S32 x, S32 y, const char* str, U16, U32, LAYER_T)
 {
     g_numbers.push_back({x, y, str});
+    g_order += 'n';
 }
-void outimageExEle(U32, S32, S32, const BITMAPA*, U32, ALPHACONTROL_T, LAYER_T)
+void outimageExEle(U32 elementId, S32 x, S32 y, const BITMAPA* image, U32 opacity, ALPHACONTROL_T alpha,
+                   LAYER_T layer)
 {
     ++g_images;
+    g_imageCalls.push_back({elementId, x, y, image, opacity, alpha, layer});
+    g_order += 'i';
 }
 
 TEST_F(GaugeGeometry, ClockwiseFaceHasMarkersAndNumbersAtTheirAngles)
@@ -222,7 +246,114 @@ TEST_F(GaugeGeometry, HugeScaleNumberIsCutNotOverrun)
 TEST_F(GaugeGeometry, HubImageIsCentredOnThePivotAfterTheNeedle)
 {
     GAUGE_T g = make_gauge();
-    g.needleBoss = &g;
+    const TestImage hub(21, 15, 0x1234); // odd sizes: the halves are taken with >> 1
+    g.needleBoss = hub.get();
+    g.xOffset = 30; // moves the dial image only
+    g.yOffset = -20;
     vGaugeUpdate(&g, 10);
-    EXPECT_EQ(g_images, 1);
+    EXPECT_EQ(g_order, "pi") << "the hub covers the needle's base";
+    ASSERT_EQ(g_imageCalls.size(), 1u);
+    const Image& im = g_imageCalls[0];
+    EXPECT_EQ(im.image, hub.get());
+    EXPECT_EQ(im.x, 400 - 10);
+    EXPECT_EQ(im.y, 240 - 7);
+    EXPECT_EQ(im.elementId, 7u);
+    EXPECT_EQ(im.layer, LAYER2);
+    EXPECT_EQ(im.alpha, ALPHA_INVARIANT);
+    EXPECT_EQ(im.opacity, 100u);
+}
+
+TEST_F(GaugeGeometry, DialImageIsCentredWithItsOffsetsBeforeTheMarkers)
+{
+    GAUGE_T g = make_gauge();
+    const TestImage dial(201, 150, 0x4321);
+    g.bgimg = dial.get();
+    g.xOffset = 5;
+    g.yOffset = -3;
+    g.markersMinor = 0;
+    vGaugeCreate(&g);
+    ASSERT_EQ(g_imageCalls.size(), 1u);
+    EXPECT_EQ(g_order.substr(0, 2), "ip") << "the face is drawn over the dial image";
+    const Image& im = g_imageCalls[0];
+    EXPECT_EQ(im.image, dial.get());
+    EXPECT_EQ(im.x, 400 - 100 + 5);
+    EXPECT_EQ(im.y, 240 - 75 - 3);
+    EXPECT_EQ(im.layer, LAYER1);
+    EXPECT_EQ(im.alpha, ALPHA_INVARIANT);
+    EXPECT_EQ(im.opacity, 100u);
+}
+
+/* A scale number of 10 characters or more does not fit: it is shown as dashes, which
+ * cannot be read as a value, never cut to a plausible wrong one. */
+struct ScaleTextCase
+{
+    const char* name;
+    float min, max;
+    const char* minText;
+    const char* maxText;
+};
+
+class ScaleText : public GaugeGeometry, public ::testing::WithParamInterface<ScaleTextCase>
+{
+};
+
+TEST_P(ScaleText, ShowsTheValueOrDashes)
+{
+    const ScaleTextCase& c = GetParam();
+    GAUGE_T g = make_gauge();
+    g.minValue = c.min;
+    g.maxValue = c.max;
+    g.markersMajor = 2;
+    g.markersMinor = 0;
+    vGaugeCreate(&g);
+    ASSERT_EQ(g_numbers.size(), 2u);
+    EXPECT_EQ(g_numbers[0].text, c.minText);
+    EXPECT_EQ(g_numbers[1].text, c.maxText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScaleText,
+    ::testing::Values(ScaleTextCase{"nine_digits_fit", 0, 999999936.0f, "0", "999999936"},
+                      ScaleTextCase{"a_billion_does_not", 0, 1e9f, "0", "---"},
+                      ScaleTextCase{"minus_and_eight_digits_fit", -99999992.0f, 0, "-99999992", "0"},
+                      ScaleTextCase{"minus_a_hundred_million_does_not", -1e8f, 0, "---", "0"},
+                      ScaleTextCase{"rounded_to_ten_digits_does_not", 0, 999999999.5f, "0", "---"},
+                      ScaleTextCase{"not_a_number", NAN, 100, "---", "---"},
+                      ScaleTextCase{"infinite_end_makes_every_step_no_number", 0, INFINITY, "---", "---"}),
+    [](const ::testing::TestParamInfo<ScaleTextCase>& info) { return std::string(info.param.name); });
+
+/* A scale factor that is not a positive number gives no usable gauge: nothing is drawn
+ * (the value is still kept), as for a gauge with too few markers. */
+class BadScaleFactor : public GaugeGeometry, public ::testing::WithParamInterface<float>
+{
+};
+
+TEST_P(BadScaleFactor, DrawsNothing)
+{
+    GAUGE_T g = make_gauge();
+    const TestImage image(20, 20, 0x1111);
+    g.bgimg = image.get();
+    g.needleBoss = image.get();
+    g.scaleFactor = GetParam();
+    vGaugeCreate(&g);
+    vGaugeUpdate(&g, 42);
+    EXPECT_EQ(g_order, "");
+    EXPECT_EQ(g.previousValue, 42.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadScaleFactor,
+                         ::testing::Values(-1.0f, -0.001f, 0.0f, NAN, INFINITY, -INFINITY));
+
+/* A huge but finite scale factor still draws, with sizes and positions held at the ends
+ * of their ranges instead of converted out of range. */
+TEST_F(GaugeGeometry, HugeScaleFactorSaturatesTheNumberSizeAndPositions)
+{
+    GAUGE_T g = make_gauge();
+    g.scaleFactor = 1e30f;
+    g.markersMinor = 0;
+    vGaugeCreate(&g);
+    EXPECT_EQ(g_numFontSize, std::numeric_limits<U32>::max());
+    ASSERT_EQ(g_numbers.size(), 5u);
+    // Number 2 sits straight up: its anchor and lift are far above the screen.
+    EXPECT_EQ(g_numbers[2].y, std::numeric_limits<S32>::min());
 }

@@ -19,15 +19,15 @@ constexpr U32 kBase = 1;
 constexpr U32 kMenu = 5;
 constexpr S32 W = 320;
 
-std::vector<U32> g_selectedRows;
-int g_rowCallbacks = 0;
+/* The selection callbacks in the order they ran: "menu <row>" and "row". */
+std::vector<std::string> g_selections;
 void on_selected(U32 row)
 {
-    g_selectedRows.push_back(row);
+    g_selections.push_back("menu " + std::to_string(row));
 }
 void on_row()
 {
-    ++g_rowCallbacks;
+    g_selections.push_back("row");
 }
 
 void fill_rows()
@@ -42,6 +42,9 @@ class Menus : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The menu stack is the module's own and outlives the screen manager: close what
+        // an earlier case left open (with the manager torn down, leaving goes nowhere).
+        MenuQuit();
         tp_reset();
         tp_set_product(0);
         ASSERT_TRUE(GfxSetScreenSize(320, 240));
@@ -51,8 +54,7 @@ protected:
         MMIRegisterScreen(kMenu, MenuScreenEnter, MenuScreenCreate, nullptr, MenuScreenExit);
         MMIScreenGoto(kBase);
         MMIProcess();
-        g_selectedRows.clear();
-        g_rowCallbacks = 0;
+        g_selections.clear();
     }
     void TearDown() override { MMIDeInit(); }
 
@@ -155,8 +157,9 @@ TEST_F(Menus, SelectRunsTheMenuCallbackThenTheRows)
     key(1);
     key(1);
     key(3);
-    EXPECT_EQ(g_selectedRows, std::vector<U32>{2});
-    EXPECT_EQ(g_rowCallbacks, 1);
+    EXPECT_EQ(g_selections, (std::vector<std::string>{"menu 2", "row"}));
+    key(3); // once more: the same two, in the same order
+    EXPECT_EQ(g_selections, (std::vector<std::string>{"menu 2", "row", "menu 2", "row"}));
 }
 
 TEST_F(Menus, SetItemWithNullLeftTextEmptiesIt)
