@@ -17,6 +17,18 @@
 #include "model_fakes.h"
 #include "testplatform.h"
 
+/* The channel blocks' receive stores: a test starts from the state of a fresh process,
+ * in which no frame has arrived yet. */
+extern uint8_T rxBuf_405__0006[1][8];
+extern uint8_T rxLen_405__0006[1];
+extern uint32_T rxID_405__0006[1];
+extern uint8_T rxBuf_568__0001[1][8];
+extern uint8_T rxLen_568__0001[1];
+extern uint32_T rxID_568__0001[1];
+extern uint8_T rxBuf_558__0001[1][8];
+extern uint8_T rxLen_558__0001[1];
+extern uint32_T rxID_558__0001[1];
+
 class ModelTest : public ::testing::Test
 {
 protected:
@@ -36,6 +48,7 @@ protected:
         touch_cal_screen_added = 0;
         started_463__0004 = 0;
         started_464__0004 = 0;
+        clear_receive_stores();
         btn_status_settings_home_btn = 0;
         btn_status_back_settings_btn = 0;
         btn_status_recal_btn = 0;
@@ -43,6 +56,19 @@ protected:
         initRAMEditVariables(&RAMEditVariables);
         KorvexOneCustomerDemo_initialize();
         tp_can_clear_sent();
+    }
+
+    static void clear_receive_stores()
+    {
+        std::memset(rxBuf_405__0006, 0, sizeof(rxBuf_405__0006));
+        std::memset(rxLen_405__0006, 0, sizeof(rxLen_405__0006));
+        std::memset(rxID_405__0006, 0, sizeof(rxID_405__0006));
+        std::memset(rxBuf_568__0001, 0, sizeof(rxBuf_568__0001));
+        std::memset(rxLen_568__0001, 0, sizeof(rxLen_568__0001));
+        std::memset(rxID_568__0001, 0, sizeof(rxID_568__0001));
+        std::memset(rxBuf_558__0001, 0, sizeof(rxBuf_558__0001));
+        std::memset(rxLen_558__0001, 0, sizeof(rxLen_558__0001));
+        std::memset(rxID_558__0001, 0, sizeof(rxID_558__0001));
     }
 
     /* One main-loop pass of the screens. */
