@@ -293,13 +293,28 @@ TEST(Vertex, RotateTurnsClockwiseOnTheDisplay)
     EXPECT_NEAR(v[1].y, 60, 1e-3);
 }
 
+/* Far-out angles are reduced modulo one turn (the float 2 pi) at once instead of one
+ * turn per step; a point above the centre then lands where the remainder turns it,
+ * worked out here in double from the exact float remainder. An angle that is not a
+ * number or infinite counts as 0, as the arcs take it. */
 TEST(Vertex, HugeAnglesTerminate)
 {
-    for (float a : {1e9f, -1e9f, 3.0e38f, -3.0e38f, INFINITY, NAN})
+    const double turn = 6.2831855f;
+    for (float a : {1e9f, -1e9f, 3.0e38f, -3.0e38f, 123456.7f})
     {
         VERTEX_T v = {0, -100};
         VertexRotateRad(0, 0, a, 1, &v, &v);
-        SUCCEED();
+        double r = std::fmod(static_cast<double>(a), turn);
+        if (r < 0) r += turn;
+        EXPECT_NEAR(v.x, 100.0 * std::sin(r), 2e-3) << a;
+        EXPECT_NEAR(v.y, -100.0 * std::cos(r), 2e-3) << a;
+    }
+    for (float a : {INFINITY, -INFINITY, NAN})
+    {
+        VERTEX_T v = {3, -100};
+        VertexRotateRad(10, 20, a, 1, &v, &v);
+        EXPECT_NEAR(v.x, 3.0f, 1e-3) << a;
+        EXPECT_NEAR(v.y, -100.0f, 1e-3) << a;
     }
     /* a few turns more is the same turn */
     VERTEX_T a = {0, -100}, b = {0, -100};
