@@ -152,8 +152,14 @@ TEST(Elements, FullPoolIdNeverDrawnErasesNothing)
             const bool inSpill =
                 x >= spilled.Left && x <= spilled.Right && y >= spilled.Top && y <= spilled.Bottom;
             const U16 p = back()[y * W() + x];
-            if (inOwnBox) ASSERT_EQ(p, 0x2222) << x << "," << y;
-            if (!inSpill) ASSERT_EQ(p, 0x1111) << x << "," << y;
+            if (inOwnBox)
+            {
+                ASSERT_EQ(p, 0x2222) << x << "," << y;
+            }
+            if (!inSpill)
+            {
+                ASSERT_EQ(p, 0x1111) << x << "," << y;
+            }
         }
 
     /* A reset forgets the spilled ids too. */
