@@ -5,6 +5,7 @@
 #define MODEL_TEST_FIXTURE_H
 
 #include <gtest/gtest.h>
+#include <cmath>
 #include <cstring>
 #include "CAN_463__0004.h"
 #include "CAN_464__0004.h"
@@ -12,6 +13,7 @@
 #include "can_driver.h"
 #include "KorvexOneCustomerDemo.h"
 #include "gfx_types.h"
+#include "layer_merger.h"
 #include "lcd_graphics.h"
 #include "mmi.h"
 #include "model_fakes.h"
@@ -73,6 +75,28 @@ protected:
 
     /* One main-loop pass of the screens. */
     static void pass() { MMIProcess(); }
+
+    /* The composed frame as shown. */
+    static const U16* frame()
+    {
+        merge_layers();
+        return tp_display_buffer(tp_shown_buffer());
+    }
+    static bool reddish(U16 p) { return (p >> 11) >= 20 && ((p >> 5) & 0x3F) < 24 && (p & 0x1F) < 12; }
+    /* Red (needle) pixels along the ray from the centre at the given angle (0 up,
+     * clockwise) of an 800-pixel-wide frame. */
+    static int red_on_ray(const U16* f, int cx, int cy, double deg, int r0, int r1)
+    {
+        int n = 0;
+        const double a = deg * 3.14159265358979 / 180.0;
+        for (int r = r0; r <= r1; ++r)
+        {
+            const int x = cx + static_cast<int>(std::lround(r * std::sin(a)));
+            const int y = cy - static_cast<int>(std::lround(r * std::cos(a)));
+            if (reddish(f[y * 800 + x])) ++n;
+        }
+        return n;
+    }
 
     static std::vector<CAN_MSG_T> sent(U32 id)
     {

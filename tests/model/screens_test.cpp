@@ -1,7 +1,6 @@
 /* The Home and Settings screens over the real screen manager, buttons, gauges and
  * drawing: the slider's one-pass lag and its track area, the gauges' needles probed on
  * composed frames, the USB box, and the beep toggle's three-pass delay. */
-#include <cmath>
 #include "app_images.h"
 #include "app_screens.h"
 #include "buzzer.h"
@@ -37,26 +36,6 @@ protected:
                     Layer1Buffer[(y0 + y) * 800 + x0 + x] != img->data[y * img->x + x])
                     return false;
         return true;
-    }
-    /* The composed frame as shown. */
-    static const U16* frame()
-    {
-        merge_layers();
-        return tp_display_buffer(tp_shown_buffer());
-    }
-    static bool reddish(U16 p) { return (p >> 11) >= 20 && ((p >> 5) & 0x3F) < 24 && (p & 0x1F) < 12; }
-    /* Red pixels along the ray from the centre at the given angle (0 up, clockwise). */
-    static int red_on_ray(const U16* f, int cx, int cy, double deg, int r0, int r1)
-    {
-        int n = 0;
-        const double a = deg * 3.14159265358979 / 180.0;
-        for (int r = r0; r <= r1; ++r)
-        {
-            const int x = cx + static_cast<int>(std::lround(r * std::sin(a)));
-            const int y = cy - static_cast<int>(std::lround(r * std::cos(a)));
-            if (reddish(f[y * 800 + x])) ++n;
-        }
-        return n;
     }
 };
 } // namespace
