@@ -255,3 +255,54 @@ TEST_F(Screens, SettingsButtonPressAndSlideOffStillOpensSettings)
     Timer_7Je7r();
     EXPECT_EQ(MMIGetScreenIdCurrent(), 2u);
 }
+
+/* The dial faces on the composed Home frame: each face box is erased to black on every
+ * pass, so the face must cover its whole box: a round dial inside, the Home background
+ * in the box's corners (no black square around the bezel), and outside the box the
+ * background as it was. */
+TEST_F(Screens, DialFacesAreRoundOnTheBackground)
+{
+    struct Dial
+    {
+        S32 cx, cy, half;
+    };
+    const Dial dials[] = {{150, 300, 89}, {330, 175, 54}, {470, 175, 54}, {650, 300, 89}};
+    pass();
+    pass();
+    const U16* f = frame();
+    auto background = [](S32 x, S32 y) { return image_O9UIV->data[y * 800 + x]; };
+    for (const Dial& d : dials)
+    {
+        const S32 l = d.cx - d.half, t = d.cy - d.half, r = d.cx + d.half, b = d.cy + d.half;
+        /* the four corners of the box, the pixel probes */
+        for (const auto& [x, y] : {std::pair{l, t}, std::pair{r, t}, std::pair{l, b}, std::pair{r, b}})
+            EXPECT_EQ(f[y * 800 + x], background(x, y)) << "corner " << x << "," << y;
+        int black = 0, background_outside = 0, outside = 0, face_inside = 0, inside = 0;
+        for (S32 y = t; y <= b; ++y)
+            for (S32 x = l; x <= r; ++x)
+            {
+                const double dist = std::hypot(x - d.cx, y - d.cy);
+                const U16 p = f[y * 800 + x];
+                black += p == 0x0000;
+                if (dist >= d.half + 1.5)
+                {
+                    ++outside;
+                    background_outside += p == background(x, y);
+                }
+                else if (dist <= d.half - 1.5)
+                {
+                    ++inside;
+                    face_inside += p != background(x, y);
+                }
+            }
+        EXPECT_EQ(black, 0) << "dial at " << d.cx << "," << d.cy;
+        EXPECT_EQ(background_outside, outside) << "dial at " << d.cx << "," << d.cy;
+        EXPECT_EQ(face_inside, inside) << "dial at " << d.cx << "," << d.cy;
+        /* just outside the box the background is untouched */
+        for (S32 x = l - 3; x <= r + 3; ++x)
+        {
+            EXPECT_EQ(f[(t - 2) * 800 + x], background(x, t - 2)) << x;
+            EXPECT_EQ(f[(b + 2) * 800 + x], background(x, b + 2)) << x;
+        }
+    }
+}
