@@ -22,33 +22,31 @@ void output_to_stderr()
 }
 } // namespace
 
-TEST(LockRefusal, WithoutTheDataLockTheApplicationDoesNotStart)
+struct RefusalCase
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            output_to_stderr();
-            tp_reset();
-            tp_set_mutex_create_fails(true);
-            QuorinInit();
-            std::fputs("started without the lock\n", stderr);
-            std::exit(0);
-        },
-        testing::ExitedWithCode(255), "Application: Could not create the data lock");
-}
+    void (*start)(void);
+    const char* message;
+};
 
-TEST(LockRefusal, WithoutThePortZeroSendLockTheChannelDoesNotStart)
+TEST(LockRefusal, WithoutItsLockTheApplicationDoesNotStart)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            output_to_stderr();
-            tp_reset();
-            tp_set_mutex_create_fails(true);
-            start_CAN_463__0004();
-            std::fputs("started without the lock\n", stderr);
-            std::exit(0);
-        },
-        testing::ExitedWithCode(255), "CAN 0: Could not create the send lock");
+    const RefusalCase cases[] = {
+        {QuorinInit, "Application: Could not create the data lock"},    // the records' lock
+        {start_CAN_463__0004, "CAN 0: Could not create the send lock"}, // port 0's send path
+    };
+    for (const RefusalCase& c : cases)
+    {
+        EXPECT_EXIT(
+            {
+                output_to_stderr();
+                tp_reset();
+                tp_set_mutex_create_fails(true);
+                c.start();
+                std::fputs("started without the lock\n", stderr);
+                std::exit(0);
+            },
+            testing::ExitedWithCode(255), c.message);
+    }
 }
 #endif
