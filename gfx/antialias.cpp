@@ -301,8 +301,11 @@ void PolyFillAAEle(U32 elementId, S32 vertexCount, const VERTEX_T* pVertexArray,
     {
         const EdgeRow e = edgearray[static_cast<size_t>(y)];
         if (e.left == kNoLeft && e.right == kNoRight) continue;
-        const S32 l = std::min<S32>(std::max<S32>(e.left, 0), w - 1);
-        const S32 r = std::min<S32>(std::max<S32>(e.right, 0), w - 1);
+        /* A span wholly beside the layer fills nothing; pulling both of its ends onto
+         * the edge would paint a column the polygon never reaches. */
+        if (e.right < 0 || e.left > w - 1) continue;
+        const S32 l = std::max<S32>(e.left, 0);
+        const S32 r = std::min<S32>(e.right, w - 1);
         if (l > r) continue;
         const S32 base = y * w;
         if (opaque)

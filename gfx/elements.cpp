@@ -1,8 +1,9 @@
 /* Element records: a fixed pool of records in a hash table of buckets, each holding the
  * box drawn for an element id in the last composed frame (prevRect) and since then
  * (curRect). When the pool is exhausted, the boxes of the ids that found no record are
- * gathered in one spill record, and an erase of an id without a record erases the
- * spill's previous box: more than needed, but no drawing is left standing. */
+ * gathered in one spill record, and the ids themselves in a fixed set: an erase of a
+ * spilled id erases the spill's previous box (more than needed, but no drawing is left
+ * standing); an id that was never drawn has nothing to erase. */
 #include <array>
 #include "dirtyrect.h"
 #include "elements.h"
@@ -22,6 +23,14 @@ std::array<ELEMENT_T, ELEMENT_POOL_SIZE> m_elementFreePool;
 ELEMENT_T* m_pElementFreeList = nullptr;
 std::array<ELEMENT_T*, ELEMENT_HASH_SIZE> m_elementHashTab = {};
 ELEMENT_T m_elementSpill;
+
+/* Ids that drew while the pool was exhausted: open addressing over a power-of-two
+ * table, kept at most half full so that every probe ends at a free slot. Beyond that an
+ * id is not remembered and its drawing is not erased later, as with no spill at all. */
+constexpr size_t kSpillSlots = 4096;
+constexpr size_t kSpillIdsMax = kSpillSlots / 2;
+std::array<U32, kSpillSlots> m_spilledIds;
+size_t m_spilledCount = 0;
 U32 m_uniqueId = ELEMENTID_DYNAMIC_BEGIN;
 BOOL m_isElementInitialised = FALSE;
 
@@ -44,6 +53,33 @@ void _ElementFreeAll()
     }
     m_elementHashTab.fill(nullptr);
     m_elementSpill = {ELEMENTID_INVALID, _EmptyRect(), _EmptyRect(), nullptr};
+    /* ELEMENTID_INVALID never enters the set, so it marks a free slot. */
+    m_spilledIds.fill(ELEMENTID_INVALID);
+    m_spilledCount = 0;
+}
+
+size_t _SpillSlot(U32 id)
+{
+    size_t i = (id * 2654435761u) & (kSpillSlots - 1);
+    while (m_spilledIds[i] != ELEMENTID_INVALID && m_spilledIds[i] != id)
+        i = (i + 1) & (kSpillSlots - 1);
+    return i;
+}
+
+bool _IsSpilled(U32 id)
+{
+    return m_spilledIds[_SpillSlot(id)] == id;
+}
+
+/* FALSE when the set is full and the id is not in it. */
+bool _RememberSpilled(U32 id)
+{
+    const size_t i = _SpillSlot(id);
+    if (m_spilledIds[i] == id) return true;
+    if (m_spilledCount >= kSpillIdsMax) return false;
+    m_spilledIds[i] = id;
+    ++m_spilledCount;
+    return true;
 }
 
 void _ElementInitOnce()
@@ -69,12 +105,12 @@ void _GrowCurRect(ELEMENT_T* e, const GFX_RECT_T& box)
         GfxRectUnion(&e->curRect, &box);
 }
 
-/* The record whose previous box an erase of this id uses: its own, or the spill's
- * while ids without a record were drawn. */
+/* The record whose previous box an erase of this id uses: its own, the spill's for an
+ * id that spilled, none for an id that was never drawn. */
 const ELEMENT_T* _ElementForErase(U32 id)
 {
     const ELEMENT_T* e = _ElementFind(id);
-    if (e == nullptr && !_IsEmpty(m_elementSpill.prevRect)) e = &m_elementSpill;
+    if (e == nullptr && _IsSpilled(id)) e = &m_elementSpill;
     return e;
 }
 } // namespace
@@ -112,7 +148,7 @@ void ElementUpdateFromRect(U32 elementId, const GFX_RECT_T* pRect)
     }
     if (m_pElementFreeList == nullptr)
     {
-        _GrowCurRect(&m_elementSpill, *pRect);
+        if (_RememberSpilled(elementId)) _GrowCurRect(&m_elementSpill, *pRect);
         return;
     }
     e = m_pElementFreeList;

@@ -39,6 +39,9 @@ void VertexRotateRad(S32 centreX, S32 centreY, float angle, S32 count, const VER
                      VERTEX_T* pDestination)
 {
     if (pSource == nullptr || pDestination == nullptr || count <= 0) return;
+    /* An angle that is not a number or infinite has no remainder: it counts as 0, as
+     * the arcs take it, instead of turning every point into NaN. */
+    if (!std::isfinite(angle)) angle = 0.0f;
     if (std::fabs(angle) > kDirectReductionLimit) angle = std::fmod(angle, kTwoPi);
     while (angle < 0.0f)
         angle += kTwoPi;

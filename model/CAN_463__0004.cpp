@@ -3,6 +3,7 @@
  * path and the bit-rate probes. The XCP stores are in CAN_463__0004_xcp.cpp. */
 #include "CAN_463__0004.h"
 #include "CAN_channel_lock.h"
+#include "app_refusal.h"
 #include "can_driver.h"
 #include <cstring>
 
@@ -43,7 +44,7 @@ MUTEXHANDLE_T* Can_ChannelMutex(void)
     static MUTEXHANDLE_T s_mutex = []
     {
         MUTEXHANDLE_T handle = nullptr;
-        (void)MutexCreate(&handle);
+        if (MutexCreate(&handle) != TRUE) App_RefuseToGoOn("CAN 0: Could not create the send lock, cannot go on!\n");
         return handle;
     }();
     return &s_mutex;

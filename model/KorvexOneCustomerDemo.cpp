@@ -32,7 +32,7 @@ int btn_status_settings_home_btn = 0;
 int btn_status_back_settings_btn = 0;
 int btn_status_recal_btn = 0;
 int touch_cal_screen_added = 0;
-uint8_T app_is_in_shutdown = 0U;
+std::atomic<uint8_T> app_is_in_shutdown{0U};
 
 void QuorinInit(void)
 {

@@ -6,6 +6,7 @@
 
 #include "KorvexOneCustomerDemo_records.h"
 #include "kit_types.h"
+#include <atomic>
 
 typedef uint8_T ZCSigState;
 #define ZERO_ZCSIG 0U
@@ -68,7 +69,8 @@ extern int btn_status_settings_home_btn;
 extern int btn_status_back_settings_btn;
 extern int btn_status_recal_btn;
 extern int touch_cal_screen_added;
-extern uint8_T app_is_in_shutdown;
+/* Written on the main thread, read by the rate hooks on the signal thread. */
+extern std::atomic<uint8_T> app_is_in_shutdown;
 
 void QuorinInit(void);
 void QuorinStep(void);

@@ -9,7 +9,6 @@
 #include "buzzer.h"
 #include "events.h"
 #include "mmi.h"
-#include <cmath>
 #include <cstring>
 
 namespace
@@ -23,12 +22,14 @@ uint16_T _Hundredths(real_T value)
     return static_cast<uint16_T>(value * 100.0);
 }
 
-/* The analogue count: truncated toward zero, negative or NaN readings 0, kept in 16 bits. */
+/* The analogue count: truncated toward zero, negative or NaN readings 0, kept in 16 bits.
+ * A reading from a peer may be infinite or so large that its count overflows to
+ * infinity: the application's conversion rule makes that 0 (and wraps huge finite
+ * counts), so every reading has a defined count. */
 uint16_T _AnalogueCount(real32_T scaled)
 {
     if (!(scaled > 0.0F)) return 0U;
-    if (scaled >= 4294967296.0F) return static_cast<uint16_T>(std::fmod(std::trunc(scaled), 65536.0F));
-    return static_cast<uint16_T>(static_cast<uint32_T>(scaled));
+    return rt_real_to_uint16(static_cast<real_T>(scaled));
 }
 
 /* Opening screen n: the calibration screen goes on top while the touch screen is not

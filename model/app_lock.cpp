@@ -1,5 +1,6 @@
 /* The application's data lock over the kit's (priority-inheriting) mutex. */
 #include "app_lock.h"
+#include "app_refusal.h"
 #include "xcp_lock.h"
 
 namespace
@@ -7,7 +8,9 @@ namespace
 MUTEXHANDLE_T _Create()
 {
     MUTEXHANDLE_T handle = nullptr;
-    (void)MutexCreate(&handle);
+    /* Without it the records would be shared between the threads with no lock at all. */
+    if (MutexCreate(&handle) != TRUE)
+        App_RefuseToGoOn("Application: Could not create the data lock, cannot go on!\n");
     return handle;
 }
 } // namespace

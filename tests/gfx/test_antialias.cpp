@@ -137,6 +137,38 @@ TEST(PolyFillAA, BoxPastTheLeftEdgeStartsAtMinusTwo)
     }
 }
 
+/* A polygon wholly beside the layer draws nothing: its rows hold only columns outside
+ * 0..W-1 (a square at x 900..950 used to paint column 799). Its box is still reported. */
+TEST(PolyFillAA, WhollyOffTheLayerDrawsNothing)
+{
+    struct Case
+    {
+        float x0, y0, x1, y1;
+        GFX_RECT_T box;
+    };
+    const Case cases[] = {
+        {900, 100, 950, 150, {797, 98, 803, 154}},    /* right of the screen */
+        {-150, 100, -100, 150, {-2, 98, 4, 154}},     /* left of it */
+        {801, 100, 830, 150, {797, 98, 803, 154}},    /* its fringe starts past the edge too */
+        {-31, 100, -1, 150, {-2, 98, 4, 154}},        /* up to the last column before it */
+        {300, 1000, 350, 1050, {298, 957, 354, 963}}, /* below the layer's rows */
+    };
+    for (const Case& c : cases)
+    {
+        gfx_reset(kProduct800);
+        const VERTEX_T v[4] = {{c.x0, c.y0}, {c.x1, c.y0}, {c.x1, c.y1}, {c.x0, c.y1}};
+        for (LAYER_T layer : {LAYER1, LAYER2})
+            for (U32 opacity : {100u, 50u})
+                PolyFillAAEle(kId, 4, v, RED, opacity, layer);
+        EXPECT_EQ(std::count(back(), back() + W() * 2 * H(), 0), W() * 2 * H()) << c.x0 << "," << c.y0;
+        EXPECT_EQ(std::count(front(), front() + W() * 2 * H(), 0), W() * 2 * H()) << c.x0 << "," << c.y0;
+        GFX_RECT_T r{};
+        ASSERT_TRUE(reported_box(kId, &r));
+        EXPECT_TRUE(same(r, c.box)) << c.x0 << "," << c.y0 << ": " << r.Left << "," << r.Top << "," << r.Right
+                                    << "," << r.Bottom;
+    }
+}
+
 TEST(PolyFillAA, UShapeIsFilledAcrossItsNotch)
 {
     gfx_reset(kProduct800);
@@ -261,13 +293,28 @@ TEST(Vertex, RotateTurnsClockwiseOnTheDisplay)
     EXPECT_NEAR(v[1].y, 60, 1e-3);
 }
 
+/* Far-out angles are reduced modulo one turn (the float 2 pi) at once instead of one
+ * turn per step; a point above the centre then lands where the remainder turns it,
+ * worked out here in double from the exact float remainder. An angle that is not a
+ * number or infinite counts as 0, as the arcs take it. */
 TEST(Vertex, HugeAnglesTerminate)
 {
-    for (float a : {1e9f, -1e9f, 3.0e38f, -3.0e38f, INFINITY, NAN})
+    const double turn = 6.2831855f;
+    for (float a : {1e9f, -1e9f, 3.0e38f, -3.0e38f, 123456.7f})
     {
         VERTEX_T v = {0, -100};
         VertexRotateRad(0, 0, a, 1, &v, &v);
-        SUCCEED();
+        double r = std::fmod(static_cast<double>(a), turn);
+        if (r < 0) r += turn;
+        EXPECT_NEAR(v.x, 100.0 * std::sin(r), 2e-3) << a;
+        EXPECT_NEAR(v.y, -100.0 * std::cos(r), 2e-3) << a;
+    }
+    for (float a : {INFINITY, -INFINITY, NAN})
+    {
+        VERTEX_T v = {3, -100};
+        VertexRotateRad(10, 20, a, 1, &v, &v);
+        EXPECT_NEAR(v.x, 3.0f, 1e-3) << a;
+        EXPECT_NEAR(v.y, -100.0f, 1e-3) << a;
     }
     /* a few turns more is the same turn */
     VERTEX_T a = {0, -100}, b = {0, -100};

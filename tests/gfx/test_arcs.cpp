@@ -168,15 +168,39 @@ TEST(Arc, RadiusAndWidthClamps)
     EXPECT_EQ(back()[kCy * W() + kCx + 30], RED);
     EXPECT_EQ(back()[kCy * W() + kCx + 1], RED);
     EXPECT_NE(back()[kCy * W() + kCx + 31], RED);
-    /* an absurd width is held to the screen: the call ends */
+    /* an absurd width is held to the screen (the call ends) and raises the outer radius
+     * past every pixel: the upper half-disc from 0 to 180 degrees covers the whole upper
+     * half of the screen, down to radius 1 (the centre itself is not on a ring) */
     gfx_reset(kProduct320);
     gfDrawArcExEle(kId, 160, 120, 10, 0.0f, 180.0f, 0xFFFFFFFFu, RED, LAYER1);
-    EXPECT_GT(std::count(back(), back() + W() * 2 * H(), RED), 0);
-    /* non-finite and huge angles are reduced */
-    gfx_reset(kProduct320);
-    gfDrawArcExEle(kId, 160, 120, 50, 1e30f, NAN, 2, RED, LAYER1);
-    gfDrawArcExEle(kId, 160, 120, 50, -INFINITY, 3.0e38f, 2, RED, LAYER1);
-    SUCCEED();
+    for (S32 y = 0; y < 2 * H(); ++y)
+        for (S32 x = 0; x < W(); ++x)
+        {
+            const bool red = back()[y * W() + x] == RED;
+            const bool upper = y < 120 || (y == 120 && x != 160);
+            ASSERT_EQ(red, upper) << x << "," << y;
+        }
+}
+
+/* Angles that are not numbers or infinite count as 0; huge ones are reduced modulo 360
+ * at once (the float values are whole multiples of large powers of two, so their
+ * remainders are exact and worked out here in double). */
+TEST(Arc, NonFiniteAndHugeAnglesAreReduced)
+{
+    const double hugeStart = std::fmod(static_cast<double>(1e30f), 360.0);
+    gfx_reset(kProduct800);
+    gfDrawArcExEle(kId, kCx, kCy, 50, 1e30f, NAN, 2, RED, LAYER1);
+    check_arc(hugeStart, 0.0, 50, 2);
+
+    double hugeEnd = std::fmod(static_cast<double>(3.0e38f), 360.0);
+    gfx_reset(kProduct800);
+    gfDrawArcExEle(kId, kCx, kCy, 50, -INFINITY, 3.0e38f, 2, RED, LAYER1);
+    check_arc(0.0, hugeEnd, 50, 2);
+
+    hugeEnd = std::fmod(static_cast<double>(-3.0e38f), 360.0) + 360.0;
+    gfx_reset(kProduct800);
+    gfDrawArcExEle(kId, kCx, kCy, 50, INFINITY, -3.0e38f, 2, RED, LAYER1);
+    check_arc(0.0, hugeEnd, 50, 2);
 }
 
 TEST(Arc, AbsurdCentresDrawNothingAndStayDefined)

@@ -116,3 +116,73 @@ TEST(Elements, FullPoolStillErasesEveryDrawing)
     ASSERT_TRUE(ElementGetPrevRect(7, &r));
     EXPECT_TRUE(same(r, {0, 0, 1, 1}));
 }
+
+/* Past the full pool, an id that was never drawn has nothing to erase: it must leave
+ * every pixel alone (it used to fill the whole box of the ids that spilled). A spilled
+ * id still erases its drawing, and nothing outside the boxes of the spilled ids. */
+TEST(Elements, FullPoolIdNeverDrawnErasesNothing)
+{
+    gfx_reset(kProduct800);
+    for (U32 id = 0; id < ELEMENT_POOL_SIZE; ++id)
+        ElementUpdate(id, 0, 0, 1, 1);
+    ElementUpdate(5000, 100, 100, 110, 120); /* spills */
+    ElementUpdate(5001, 600, 400, 610, 420); /* spills */
+    ElementFlip();
+    std::fill_n(back(), W() * 2 * H(), 0x1111);
+    DirtyRectFlip(); /* the reports of the drawing above are not what is checked */
+    DirtyRectFlip();
+    DirtyRectFlip();
+
+    const U32 neverDrawn[] = {6000, 5002, 10000 + ELEMENT_POOL_SIZE, ELEMENT_POOL_SIZE};
+    for (U32 id : neverDrawn)
+    {
+        GFX_RECT_T r{};
+        EXPECT_FALSE(ElementGetPrevRect(id, &r)) << id;
+        ElementFillPrevRect(id, 0x2222, LAYER1);
+        EXPECT_EQ(std::count(back(), back() + W() * 2 * H(), 0x2222), 0) << id;
+        EXPECT_EQ(DirtyRectGetFirst(), nullptr) << id;
+    }
+
+    ElementFillPrevRect(5000, 0x2222, LAYER1);
+    const GFX_RECT_T spilled = {100, 100, 610, 420};
+    for (S32 y = 0; y < 2 * H(); ++y)
+        for (S32 x = 0; x < W(); ++x)
+        {
+            const bool inOwnBox = x >= 100 && x <= 110 && y >= 100 && y <= 120;
+            const bool inSpill =
+                x >= spilled.Left && x <= spilled.Right && y >= spilled.Top && y <= spilled.Bottom;
+            const U16 p = back()[y * W() + x];
+            if (inOwnBox)
+            {
+                ASSERT_EQ(p, 0x2222) << x << "," << y;
+            }
+            if (!inSpill)
+            {
+                ASSERT_EQ(p, 0x1111) << x << "," << y;
+            }
+        }
+
+    /* A reset forgets the spilled ids too. */
+    ElementResetAll();
+    GFX_RECT_T r{};
+    EXPECT_FALSE(ElementGetPrevRect(5000, &r));
+}
+
+/* The set of spilled ids is fixed too: an id that finds neither a record nor room there
+ * is lost like an update without a spill (not erased later), and erases nothing. */
+TEST(Elements, SpilledIdsBeyondTheirSetAreLostNotGuessed)
+{
+    gfx_reset(kProduct800);
+    constexpr U32 kSpillIds = 2048;
+    for (U32 id = 0; id < ELEMENT_POOL_SIZE + kSpillIds; ++id)
+        ElementUpdate(id, 0, 0, 1, 1);
+    ElementUpdate(900000, 300, 300, 310, 310);
+    ElementFlip();
+    GFX_RECT_T r{};
+    ASSERT_TRUE(ElementGetPrevRect(ELEMENT_POOL_SIZE + kSpillIds - 1, &r)); /* the last one remembered */
+    EXPECT_TRUE(same(r, {0, 0, 1, 1}));
+    EXPECT_FALSE(ElementGetPrevRect(900000, &r));
+    std::fill_n(back(), W() * 2 * H(), 0x1111);
+    ElementFillPrevRect(900000, 0x2222, LAYER1);
+    EXPECT_EQ(std::count(back(), back() + W() * 2 * H(), 0x2222), 0);
+}

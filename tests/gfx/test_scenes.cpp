@@ -1,16 +1,20 @@
-/* Drawn scenes written as PNG images for people to look at. Written only when
- * GFX_WRITE_SCENES names a folder (the README gives the command); otherwise the scenes
- * are still drawn and composed, which keeps the code paths exercised. */
+/* Drawn scenes compared, pixel for pixel, with the reviewed images committed in
+ * tests/gfx/scenes. GFX_WRITE_SCENES names a folder to write the drawn frames into as
+ * PNG images (write_scenes.sh regenerates the committed ones; look at them before
+ * committing). */
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <string>
 #include "gfx_fixture.h"
 #include "lcd_graphics.h"
+#include "png_reader.h"
 #include "png_writer.h"
 #include "testplatform.h"
 
 namespace
 {
+/* Composes the whole frame, writes it when asked, and compares it with the committed
+ * scene: every pixel, as RGB565 (the PNG holds each channel widened to 8 bits). */
 void finish(const char* name)
 {
     U16* buf = tp_display_buffer(tp_current_buffer());
@@ -18,9 +22,35 @@ void finish(const char* name)
     merge_layers();
     DirtyRectEnable(TRUE);
     const char* dir = std::getenv("GFX_WRITE_SCENES");
-    if (dir == nullptr || *dir == '\0') return;
-    const std::string path = std::string(dir) + "/" + name + ".png";
-    ASSERT_TRUE(write_png_rgb565(path.c_str(), buf, W(), H()));
+    if (dir != nullptr && *dir != '\0')
+    {
+        const std::string path = std::string(dir) + "/" + name + ".png";
+        ASSERT_TRUE(write_png_rgb565(path.c_str(), buf, W(), H()));
+    }
+    const std::string golden = std::string(HMI_GFX_SCENES_DIR) + "/" + name + ".png";
+    PngImage img;
+    std::string error;
+    ASSERT_TRUE(read_png_rgb(golden.c_str(), &img, &error)) << error;
+    ASSERT_EQ(img.width, W());
+    ASSERT_EQ(img.height, H());
+    S64 differing = 0;
+    S32 firstX = -1, firstY = -1;
+    for (S32 y = 0; y < H(); ++y)
+        for (S32 x = 0; x < W(); ++x)
+        {
+            const U8* p = &img.rgb[static_cast<size_t>(y * W() + x) * 3];
+            const U16 want = static_cast<U16>(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
+            if (buf[y * W() + x] == want) continue;
+            if (differing++ == 0)
+            {
+                firstX = x;
+                firstY = y;
+            }
+        }
+    EXPECT_EQ(differing, 0) << "scene " << name << " differs from " << golden << ", first at (" << firstX
+                            << ", " << firstY
+                            << "); look at it (GFX_WRITE_SCENES=dir) and regenerate the image only if"
+                               " the change is intended";
 }
 
 /* A needle as a vertex list, pointing up from its hub at (0, 0). */

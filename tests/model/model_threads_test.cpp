@@ -40,3 +40,46 @@ TEST_F(ModelThreads, RateTaskBesideTheScreens)
     tick.join();
     EXPECT_FALSE(sent(0x64).empty());
 }
+
+/* The shutdown flag is set and cleared on the main thread and read by the rate hooks on
+ * the signal thread: no data race, and once it stays set the hooks do the application's
+ * work no more. */
+TEST_F(ModelThreads, ShutdownFlagBesideTheRateHooks)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> runs{0};
+    std::thread tick(
+        [&]
+        {
+            while (!stop.load())
+            {
+                Thread_Foreground();
+                Thread_Second();
+                runs.fetch_add(1);
+                std::this_thread::yield();
+            }
+        });
+    for (int i = 0; i < 200; ++i)
+    {
+        if (i % 2 == 0)
+            App_Shutdown();
+        else
+            App_Startup();
+        std::this_thread::yield();
+    }
+    App_Shutdown();
+    /* Two whole runs of the hooks after the flag was set for good. */
+    const int seen = runs.load();
+    while (runs.load() < seen + 2)
+        std::this_thread::yield();
+    const uint32_T ticks = KorvexOneCustomerDemo_M->Timing.clockTick0;
+    tp_can_clear_sent();
+    const int later = runs.load();
+    while (runs.load() < later + 3)
+        std::this_thread::yield();
+    stop.store(true);
+    tick.join();
+    EXPECT_EQ(KorvexOneCustomerDemo_M->Timing.clockTick0, ticks);
+    EXPECT_TRUE(sent(0x64).empty());
+    App_Startup();
+}

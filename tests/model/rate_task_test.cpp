@@ -38,6 +38,7 @@ struct SupplyCase
 };
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
 } // namespace
 
 TEST_F(RateTask, AnalogueInputIsQuantisedClampedAndSentInHundredths)
@@ -50,6 +51,14 @@ TEST_F(RateTask, AnalogueInputIsQuantisedClampedAndSentInHundredths)
         {1.0F, 409.0 / 409.6, 99}, // 409.6 counts truncate to 409: 0.99853... V
         {0.001F, 0.0, 0},          // below one count
         {kNaN, 0.0, 0},
+        // From the simulator's gateway a reading may be anything: infinities convert to 0,
+        // and so does a reading whose count overflows to infinity.
+        {kInf, 0.0, 0},
+        {-kInf, 0.0, 0},
+        {1e38F, 0.0, 0},
+        // A huge finite count wraps modulo 2^16: 4096 V gives 1677721.6 counts, floor
+        // 1677721 = 25 x 65536 + 39321, which is 96 V and so limited to 10 V.
+        {4096.0F, 10.0, 1000},
     };
     for (const AnalogueCase& c : cases)
     {
@@ -202,6 +211,18 @@ TEST_F(RateTask, NaNWrittenOverXcpGivesZeroAndTheGaugeMinimum)
     Timer_7Je7r();
     EXPECT_EQ(fake_board().duty, 0);
     EXPECT_EQ(word(last64(), 2), 0);
+
+    /* The Home screen shows both as their gauge minimum: knob (330, 175) and battery
+     * (150, 300) needles at -135 degrees, none toward the middle or the end. */
+    ASSERT_EQ(MMIGetScreenIdCurrent(), 1u);
+    MMIProcess();
+    const U16* f = frame();
+    EXPECT_GT(red_on_ray(f, 330, 175, -135.0, 15, 35), 10);
+    EXPECT_EQ(red_on_ray(f, 330, 175, 0.0, 15, 35), 0);
+    EXPECT_EQ(red_on_ray(f, 330, 175, 135.0, 15, 35), 0);
+    EXPECT_GT(red_on_ray(f, 150, 300, -135.0, 20, 60), 15);
+    EXPECT_EQ(red_on_ray(f, 150, 300, 0.0, 20, 60), 0);
+    EXPECT_EQ(red_on_ray(f, 150, 300, 135.0, 20, 60), 0);
 }
 
 TEST_F(RateTask, CanGaugeValueInHundredths)

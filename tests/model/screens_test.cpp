@@ -1,7 +1,6 @@
 /* The Home and Settings screens over the real screen manager, buttons, gauges and
  * drawing: the slider's one-pass lag and its track area, the gauges' needles probed on
  * composed frames, the USB box, and the beep toggle's three-pass delay. */
-#include <cmath>
 #include "app_images.h"
 #include "app_screens.h"
 #include "buzzer.h"
@@ -37,26 +36,6 @@ protected:
                     Layer1Buffer[(y0 + y) * 800 + x0 + x] != img->data[y * img->x + x])
                     return false;
         return true;
-    }
-    /* The composed frame as shown. */
-    static const U16* frame()
-    {
-        merge_layers();
-        return tp_display_buffer(tp_shown_buffer());
-    }
-    static bool reddish(U16 p) { return (p >> 11) >= 20 && ((p >> 5) & 0x3F) < 24 && (p & 0x1F) < 12; }
-    /* Red pixels along the ray from the centre at the given angle (0 up, clockwise). */
-    static int red_on_ray(const U16* f, int cx, int cy, double deg, int r0, int r1)
-    {
-        int n = 0;
-        const double a = deg * 3.14159265358979 / 180.0;
-        for (int r = r0; r <= r1; ++r)
-        {
-            const int x = cx + static_cast<int>(std::lround(r * std::sin(a)));
-            const int y = cy - static_cast<int>(std::lround(r * std::cos(a)));
-            if (reddish(f[y * 800 + x])) ++n;
-        }
-        return n;
     }
 };
 } // namespace
@@ -275,4 +254,55 @@ TEST_F(Screens, SettingsButtonPressAndSlideOffStillOpensSettings)
     EXPECT_EQ(btn_status_settings_home_btn, 0);
     Timer_7Je7r();
     EXPECT_EQ(MMIGetScreenIdCurrent(), 2u);
+}
+
+/* The dial faces on the composed Home frame: each face box is erased to black on every
+ * pass, so the face must cover its whole box: a round dial inside, the Home background
+ * in the box's corners (no black square around the bezel), and outside the box the
+ * background as it was. */
+TEST_F(Screens, DialFacesAreRoundOnTheBackground)
+{
+    struct Dial
+    {
+        S32 cx, cy, half;
+    };
+    const Dial dials[] = {{150, 300, 89}, {330, 175, 54}, {470, 175, 54}, {650, 300, 89}};
+    pass();
+    pass();
+    const U16* f = frame();
+    auto background = [](S32 x, S32 y) { return image_O9UIV->data[y * 800 + x]; };
+    for (const Dial& d : dials)
+    {
+        const S32 l = d.cx - d.half, t = d.cy - d.half, r = d.cx + d.half, b = d.cy + d.half;
+        /* the four corners of the box, the pixel probes */
+        for (const auto& [x, y] : {std::pair{l, t}, std::pair{r, t}, std::pair{l, b}, std::pair{r, b}})
+            EXPECT_EQ(f[y * 800 + x], background(x, y)) << "corner " << x << "," << y;
+        int black = 0, background_outside = 0, outside = 0, face_inside = 0, inside = 0;
+        for (S32 y = t; y <= b; ++y)
+            for (S32 x = l; x <= r; ++x)
+            {
+                const double dist = std::hypot(x - d.cx, y - d.cy);
+                const U16 p = f[y * 800 + x];
+                black += p == 0x0000;
+                if (dist >= d.half + 1.5)
+                {
+                    ++outside;
+                    background_outside += p == background(x, y);
+                }
+                else if (dist <= d.half - 1.5)
+                {
+                    ++inside;
+                    face_inside += p != background(x, y);
+                }
+            }
+        EXPECT_EQ(black, 0) << "dial at " << d.cx << "," << d.cy;
+        EXPECT_EQ(background_outside, outside) << "dial at " << d.cx << "," << d.cy;
+        EXPECT_EQ(face_inside, inside) << "dial at " << d.cx << "," << d.cy;
+        /* just outside the box the background is untouched */
+        for (S32 x = l - 3; x <= r + 3; ++x)
+        {
+            EXPECT_EQ(f[(t - 2) * 800 + x], background(x, t - 2)) << x;
+            EXPECT_EQ(f[(b + 2) * 800 + x], background(x, b + 2)) << x;
+        }
+    }
 }

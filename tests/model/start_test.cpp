@@ -78,7 +78,15 @@ TEST_F(Start, ShutdownFlagStopsTheApplicationsWork)
 
 TEST_F(Start, BothPortsOpenAt250kBitPerSecond)
 {
+    // What the fixture's start left behind must not count.
+    for (U32 port : {CAN_PORT1, CAN_PORT2})
+    {
+        can_bitrate_set(port, 125000U);
+        (void)can_close(port);
+    }
     QuorinInit();
+    EXPECT_EQ(tp_can_bitrate(CAN_PORT1), 250000u);
+    EXPECT_EQ(tp_can_bitrate(CAN_PORT2), 250000u);
     EXPECT_TRUE(can_is_open(CAN_PORT1));
     EXPECT_TRUE(can_is_open(CAN_PORT2));
     EXPECT_EQ(started_463__0004, 1);

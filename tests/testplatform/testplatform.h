@@ -88,5 +88,12 @@ void tp_can_clear_sent(void);
 /* While set, can_transmit_message on that port fails with -1 (a full transmit queue). */
 void tp_can_set_transmit_fails(U32 port, bool fails);
 size_t tp_can_pending(U32 port);
+/* The bit rate last given to can_bitrate_set for the port (0: none since the reset). */
+U32 tp_can_bitrate(U32 port);
+
+/* ---- Operating-system services -------------------------------------------------- */
+/* While set, MutexCreate fails (FALSE, no handle), as when the system is out of
+ * resources. */
+void tp_set_mutex_create_fails(bool fails);
 
 #endif /* TESTPLATFORM_H */

@@ -14,6 +14,7 @@ struct Port
 {
     bool open = false;
     bool transmitFails = false;
+    U32 bitrate = 0;
     CANCALLBACKFUNC_T rx = nullptr;
     CANCALLBACKFUNC_T tx = nullptr;
     std::deque<CAN_MSG_T> queue;
@@ -70,6 +71,13 @@ void tp_can_set_transmit_fails(U32 port, bool fails)
     if (Port* p = port_of(port)) p->transmitFails = fails;
 }
 
+U32 tp_can_bitrate(U32 port)
+{
+    std::lock_guard guard(tp::lock());
+    Port* p = port_of(port);
+    return p == nullptr ? 0 : p->bitrate;
+}
+
 size_t tp_can_pending(U32 port)
 {
     std::lock_guard guard(tp::lock());
@@ -114,7 +122,11 @@ void can_set_transmit_callback(U32 port, CANCALLBACKFUNC_T callback)
     if (Port* p = port_of(port)) p->tx = callback;
 }
 
-void can_bitrate_set(U32, U32) {}
+void can_bitrate_set(U32 port, U32 bitRate)
+{
+    std::lock_guard guard(tp::lock());
+    if (Port* p = port_of(port)) p->bitrate = bitRate;
+}
 S32 can_bittiming_set(U32, struct can_bittiming*)
 {
     return -1;

@@ -7,6 +7,7 @@
 #include <new>
 #include <thread>
 #include "platform_os.h"
+#include "testplatform.h"
 
 struct THREADRECORD_S
 {
@@ -36,6 +37,7 @@ struct EVENTRECORD_S
 namespace
 {
 thread_local THREADRECORD_S* m_currentThread = nullptr;
+std::atomic<bool> m_mutexCreateFails{false};
 
 THREADRECORD_S* thread_of(THREADHANDLE_T* pHandle)
 {
@@ -133,9 +135,14 @@ BOOL ThreadSetPriority(THREADHANDLE_T* pHandle, U32 priority)
     return TRUE;
 }
 
+void tp_set_mutex_create_fails(bool fails)
+{
+    m_mutexCreateFails.store(fails);
+}
+
 BOOL MutexCreate(MUTEXHANDLE_T* pHandle)
 {
-    if (pHandle == nullptr) return FALSE;
+    if (pHandle == nullptr || m_mutexCreateFails.load()) return FALSE;
     auto* m = new (std::nothrow) MUTEXRECORD_S;
     if (m == nullptr) return FALSE;
     *pHandle = m;

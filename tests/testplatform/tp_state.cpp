@@ -45,6 +45,7 @@ void tp_reset(void)
     tp::reset_display();
     tp::reset_input();
     tp::reset_can();
+    tp_set_mutex_create_fails(false);
     timer_init(20);
 }
 

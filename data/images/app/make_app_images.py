@@ -6,7 +6,10 @@ a change; the PNG files are committed and converted at build time).
 
 The slider track and the two toggle images are fully opaque: they are drawn with the
 colour key on, and a transparent pixel there would show what lies below. Opaque white
-is drawn as (255, 255, 254) so that it never meets the key."""
+is drawn as (255, 255, 254) so that it never meets the key. The dial faces are drawn
+for the places the Home screen gives them: they cover the black box it erases under
+each face, with the Home background in the box's corners."""
+import math
 import os
 
 from PIL import Image, ImageDraw, ImageFont
@@ -52,13 +55,59 @@ def button(size, text, pressed, radius=8):
     return img
 
 
-def dial(size):
+# Where the Home screen draws the dial faces: the centre of each dial, and the half
+# side of the black box that the screen erases under the face on every pass (centre
+# plus or minus that many pixels). The face is drawn centred: its pixel (size // 2,
+# size // 2) lies on the dial's centre.
+DIAL_LARGE = (200, 89, [(150, 300), (650, 300)])
+DIAL_SMALL = (120, 54, [(330, 175), (470, 175)])
+DIAL_SUBSAMPLES = 4
+
+
+def dial(home, size, half, centres):
+    """A round dial that covers its whole erase box: the disc fills the box from edge to
+    edge, the box's corners carry the Home background that lies under them (the same for
+    every dial of this size), and the image is transparent outside the box, so nothing
+    around the box changes and no black corner of the erase shows."""
+    x0, y0 = centres[0][0] - size // 2, centres[0][1] - size // 2
+    lo, hi = size // 2 - half, size // 2 + half
+    under = home.crop((x0, y0, x0 + size, y0 + size))
+    for cx, cy in centres[1:]:
+        other = home.crop((cx - size // 2, cy - size // 2, cx - size // 2 + size, cy - size // 2 + size))
+        box = (lo, lo, hi + 1, hi + 1)
+        assert list(other.crop(box).getdata()) == list(under.crop(box).getdata()), \
+            "dials of one face must sit on the same background"
+    centre = size // 2 + 0.5
+    radius = half + 0.5
+    rim = max(1.5, radius / 45.0)
+    guide = radius * 2.0 / 3.0
+
+    def colour(px, py, back):
+        dx, dy = px - centre, py - centre
+        d = math.hypot(dx, dy)
+        if d > radius:
+            return back
+        if d > radius - rim:
+            # a metal rim, lit from the top left
+            light = 0.5 - 0.5 * (dx + dy) / (math.sqrt(2.0) * max(d, 1e-6))
+            return tuple(int(a + (b - a) * light) for a, b in zip((92, 96, 106), (206, 210, 220)))
+        if d > radius - rim - 1.0:
+            return (14, 14, 18)
+        if abs(d - guide) < 0.5:
+            return (54, 54, 62)
+        return (24, 24, 28)
+
     img = Image.new("RGBA", (size, size), (0, 0, 0, 0))
-    d = ImageDraw.Draw(img)
-    d.ellipse([0, 0, size - 1, size - 1], fill=(60, 60, 64, 255))
-    d.ellipse([4, 4, size - 5, size - 5], fill=(24, 24, 28, 255))
-    d.ellipse([size // 2 - size // 3, size // 2 - size // 3, size // 2 + size // 3, size // 2 + size // 3],
-              outline=(44, 44, 52, 255), width=1)
+    n = DIAL_SUBSAMPLES
+    for y in range(lo, hi + 1):
+        for x in range(lo, hi + 1):
+            back = under.getpixel((x, y))[:3]
+            acc = [0, 0, 0]
+            for sy in range(n):
+                for sx in range(n):
+                    c = colour(x + (sx + 0.5) / n, y + (sy + 0.5) / n, back)
+                    acc = [a + b for a, b in zip(acc, c)]
+            img.putpixel((x, y), tuple(int(round(a / (n * n))) for a in acc) + (255,))
     return img
 
 
@@ -107,14 +156,15 @@ def recalibrate():
 
 
 def main():
-    save(background("KorvexOne", "Customer Demo"), "home_background")
+    home = background("KorvexOne", "Customer Demo")
+    save(home, "home_background")
     save(background("KorvexOne  -  Settings", "Customer Demo"), "settings_background")
     save(button((110, 34), "Settings", False), "settings_button")
     save(button((110, 34), "Settings", True), "settings_button_pressed")
     save(button((81, 34), "<<", False), "back_button")
     save(button((81, 34), "<<", True), "back_button_pressed")
-    save(dial(200), "dial_large")
-    save(dial(120), "dial_small")
+    save(dial(home, *DIAL_LARGE), "dial_large")
+    save(dial(home, *DIAL_SMALL), "dial_small")
     save(slider_track(), "slider_track")
     save(slider_knob(), "slider_knob")
     save(toggle(True), "toggle_on")
