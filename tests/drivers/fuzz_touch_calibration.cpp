@@ -174,23 +174,19 @@ private:
     double pick(S32 ifSwapped, S32 otherwise) const { return swap ? ifSwapped : otherwise; }
 };
 
-void set_up(void)
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     m_file = fuzz_temp_folder("hmi-touch-calibration-fuzz") + "/pointercal";
     setenv("TSLIB_CALIBFILE", m_file.c_str(), 1);
     /* The fit reports its figures on standard output, which would only slow the runs. */
     if (freopen("/dev/null", "w", stdout) == nullptr) fail("cannot silence standard output");
+    return 0;
 }
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool initialised = false;
-    if (!initialised)
-    {
-        set_up();
-        initialised = true;
-    }
     // Input: flags (bit 0 panel form, bit 1 the 320 x 240 variant); in panel form the
     // panel, then per touch a sample count and a noise bound with the samples' noise;
     // otherwise per touch a sample count and the samples' raw x and y as 32-bit numbers.

@@ -31,16 +31,6 @@ void fail(const char* what)
     abort();
 }
 
-void set_up(void)
-{
-    /* Outside the sandbox the fuzzer would write into the machine's own "/app". */
-    struct statfs fs;
-    if (statfs("/app/data/config", &fs) != 0 || fs.f_type != TMPFS_MAGIC_NUMBER)
-        fail("needs the sandbox (tests/sandbox/run-in-sandbox.sh): /app/data/config is not a private tmpfs");
-    m_main = std::string("/app/data/config/") + GetPlatformAppName() + "-eeprom.dat";
-    m_old = m_main + ".old";
-}
-
 void remove_path(const std::string& path)
 {
     if (unlink(path.c_str()) != 0) rmdir(path.c_str());
@@ -116,14 +106,19 @@ std::string image(void)
 }
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    /* Outside the sandbox the fuzzer would write into the machine's own "/app". */
+    struct statfs fs;
+    if (statfs("/app/data/config", &fs) != 0 || fs.f_type != TMPFS_MAGIC_NUMBER)
+        fail("needs the sandbox (tests/sandbox/run-in-sandbox.sh): /app/data/config is not a private tmpfs");
+    m_main = std::string("/app/data/config/") + GetPlatformAppName() + "-eeprom.dat";
+    m_old = m_main + ".old";
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool initialised = false;
-    if (!initialised)
-    {
-        set_up();
-        initialised = true;
-    }
     // Input: flags of the main file (bit 0 present, bit 1 a folder), flags of the ".old"
     // file, both size codes, a change (bit 0 of the third byte: make one; offset, value),
     // the salt, then the content pattern: its first half for the main file, the rest

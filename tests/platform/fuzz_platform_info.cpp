@@ -72,6 +72,17 @@ struct Inputs
     std::string release;
 };
 
+/* Which inputs exist, from four bits: record, "PRODUCT_ID", "/etc/VERSION", tool. */
+Inputs present(uint8_t bits)
+{
+    Inputs in;
+    in.hasRecord = (bits & 1) != 0;
+    in.hasProductEnv = (bits & 2) != 0;
+    in.hasVersionFile = (bits & 4) != 0;
+    in.hasTool = (bits & 8) != 0;
+    return in;
+}
+
 void apply(const Inputs& in)
 {
     if (in.hasRecord)
@@ -174,7 +185,9 @@ void check_record(const Expected& e)
     if (memcmp(mac, want, sizeof(mac)) != 0) fail("MAC address");
 }
 
-void set_up(void)
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     m_root = fuzz_temp_folder("hmi-platform-info-fuzz");
     for (const char* folder : {"/sys", "/sys/uid", "/sys/uid/otp", "/etc", "/usr", "/usr/sbin"})
@@ -186,17 +199,11 @@ void set_up(void)
     GetPlatformEthernetMACAddress(m_template);
     if (m_template[3] != 0 || m_template[4] != 0 || m_template[5] != 0)
         fail("the MAC address template does not end in three zero bytes");
+    return 0;
 }
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool initialised = false;
-    if (!initialised)
-    {
-        set_up();
-        initialised = true;
-    }
     // Input: flags (bit 0 record, 1 "PRODUCT_ID", 2 "/etc/VERSION", 3 the tool; bits 4 to
     // 7 the same for the second phase), then length-prefixed record, "PRODUCT_ID" text,
     // "/etc/VERSION" content and kernel release of the first phase, the tool's output of
@@ -204,22 +211,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // record.
     FuzzInput in(data, size);
     const uint8_t flags = in.byte();
-    Inputs first;
-    first.hasRecord = (flags & 0x01) != 0;
-    first.hasProductEnv = (flags & 0x02) != 0;
-    first.hasVersionFile = (flags & 0x04) != 0;
-    first.hasTool = (flags & 0x08) != 0;
+    Inputs first = present(flags);
     first.record = in.take(in.byte() % 33);
     first.productEnv = in.take(in.byte() % 24);
     first.versionFile = in.take(in.byte() % 16);
     first.release = c_text(in.take(in.byte() % 65));
     first.toolOutput = in.take(in.u16() % 1400);
 
-    Inputs second;
-    second.hasRecord = (flags & 0x10) != 0;
-    second.hasProductEnv = (flags & 0x20) != 0;
-    second.hasVersionFile = (flags & 0x40) != 0;
-    second.hasTool = (flags & 0x80) != 0;
+    Inputs second = present(static_cast<uint8_t>(flags >> 4));
     second.record = in.take(in.byte() % 33);
     second.productEnv = "256";
     second.versionFile = "4711";
