@@ -11,6 +11,9 @@ binary, the failing cases with their messages, and closes with
 
   usage: run-shuffled.py [--preset debug] [--jobs N] [--seed N] [--repeat N]
                          [--timeout S] [-LE REGEX] [-R REGEX]
+-LE and -R select cases as ctest does; a binary runs whole when any of its cases is
+selected. The seed is fixed so that a failing order can be repeated; another seed
+gives other orders.
 """
 import argparse
 import concurrent.futures
@@ -189,6 +192,10 @@ def main():
         binaries = binaries_of(ctest_list(args.preset, args.exclude, args.include))
     except (subprocess.CalledProcessError, json.JSONDecodeError, KeyError) as error:
         print(f"cannot read the test list of preset {args.preset}: {error}")
+        print("shuffled: 0 passed, 1 failed")
+        return 1
+    if not binaries:
+        print(f"no GoogleTest binaries in the test list of preset {args.preset}")
         print("shuffled: 0 passed, 1 failed")
         return 1
     logdir = os.path.join(ROOT, "build", args.preset, "shuffled")
