@@ -40,10 +40,12 @@ function(hmi_add_benchmark name)
   set_tests_properties(${name} PROPERTIES LABELS bench TIMEOUT 600)
 endfunction()
 
-# hmi_add_fuzzer(NAME SOURCES ... LIBS ... [SECONDS n]): a libFuzzer target, built only
-# by the clang "fuzz" preset; ctest runs it for a short bounded time (label fuzz).
+# hmi_add_fuzzer(NAME SOURCES ... LIBS ... [SECONDS n] [CORPUS dir]): a libFuzzer target,
+# built only by the clang "fuzz" preset; ctest runs it for a short bounded time (label
+# fuzz). CORPUS: a committed folder of seed inputs; what the run finds goes into a
+# folder of the build tree, never into the committed one.
 function(hmi_add_fuzzer name)
-  cmake_parse_arguments(F "" "SECONDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "SECONDS;CORPUS" "SOURCES;LIBS" ${ARGN})
   if(NOT HMI_FUZZ)
     return()
   endif()
@@ -53,7 +55,13 @@ function(hmi_add_fuzzer name)
   add_executable(${name} ${F_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${F_LIBS} -fsanitize=fuzzer)
+  set(_corpus)
+  if(F_CORPUS)
+    set(_found ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
+    file(MAKE_DIRECTORY ${_found})
+    set(_corpus ${_found} ${F_CORPUS})
+  endif()
   add_test(NAME ${name} COMMAND ${name} -max_total_time=${F_SECONDS} -rss_limit_mb=2048
-    -print_final_stats=1)
+    -print_final_stats=1 ${_corpus})
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)
 endfunction()
