@@ -101,3 +101,8 @@ BOOL platform_is_initialised(void)
 {
     return m_isPelmarInitialised != 0 ? TRUE : FALSE;
 }
+
+void platform_test_clear_initialised(void)
+{
+    m_isPelmarInitialised = 0;
+}

@@ -15,6 +15,7 @@
 #include "platform.h"
 #include "platform_info.h"
 #include "touch_calibration.h"
+#include "touch_internal.h"
 #include "watchdog.h"
 
 namespace
@@ -227,4 +228,10 @@ void touch_end_calibration(void)
     close_device();
     touch_init();
     m_touch.isCalibrationInProcess = 0;
+}
+
+void touch_test_reset(void)
+{
+    close_device();
+    m_touch = TouchModule{};
 }

@@ -19,6 +19,7 @@
 #include "fake_platform.h"
 #include "lcd.h"
 #include "temp_dir.h"
+#include "touch_internal.h"
 
 namespace
 {
@@ -27,8 +28,11 @@ using namespace std::chrono_literals;
 class Touch : public ::testing::Test
 {
 protected:
+    /* Every case starts from the driver's start values: the module state (calibration
+     * in process, point index, last state) outlives a closed device. */
     void SetUp() override
     {
+        touch_test_reset();
         fake_platform_reset();
         master = posix_openpt(O_RDWR | O_NOCTTY);
         ASSERT_GE(master, 0);
@@ -42,7 +46,7 @@ protected:
     }
     void TearDown() override
     {
-        touch_deinit();
+        touch_test_reset();
         close(master);
     }
 
