@@ -16,6 +16,7 @@
 #include "platform_info.h"
 #include "touch_calibration.h"
 #include "touch_internal.h"
+#include "touch_report.h"
 #include "watchdog.h"
 
 namespace
@@ -34,7 +35,7 @@ struct TouchModule
     struct tsdev* pTsDev = nullptr;
     BOOL isCalibrated = 0;
     BOOL isCalibrationInProcess = 0;
-    TOUCHSTATE_T touchState = {0, 0, TOUCH_NONE};
+    TouchReport report;
     S32 pointIndex = 0;
 };
 
@@ -120,25 +121,16 @@ void touch_deinit(void)
 
 void touch_get_state(TOUCHSTATE_T* pState)
 {
+    TOUCHSTATE_T state = m_touch.report.last();
     if (m_touch.pTsDev != nullptr && !m_touch.isCalibrationInProcess)
     {
         /* Everything pending, so the state does not lag behind a fast controller. */
         struct ts_sample sample;
         for (int i = 0; i < MAX_SAMPLES_PER_READ && ts_read(m_touch.pTsDev, &sample, 1) == 1; ++i)
-        {
-            if (sample.pressure != 0)
-            {
-                m_touch.touchState.x = sample.x;
-                m_touch.touchState.y = sample.y;
-                m_touch.touchState.state = TOUCH_PRESSED;
-            }
-            else
-            {
-                m_touch.touchState.state = TOUCH_RELEASED;
-            }
-        }
+            m_touch.report.add(sample.x, sample.y, sample.pressure != 0);
+        state = m_touch.report.take();
     }
-    if (pState != nullptr) *pState = m_touch.touchState;
+    if (pState != nullptr) *pState = state;
 }
 
 BOOL touch_is_calibrated(void)
@@ -149,6 +141,8 @@ BOOL touch_is_calibrated(void)
 void touch_start_calibration(void)
 {
     m_touch.isCalibrationInProcess = 1;
+    /* Input queued before is discarded below; what was read of it counts as known. */
+    m_touch.report.flush();
     close_device();
     if (!open_device(0)) return;
 

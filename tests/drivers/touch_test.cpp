@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -142,6 +143,111 @@ TEST_F(Touch, StateFollowsTheNewestPendingSample)
     touch_get_state(&state);
     EXPECT_EQ(state.state, TOUCH_RELEASED) << "no new sample changes nothing";
 }
+
+/* A tap shorter than one main-loop pass: its press and release are both pending at one
+ * read. Each press must still reach the caller (the hot areas click on the press edge
+ * and the release that follows it), at the newest position of that press. */
+struct PendingSample
+{
+    S32 x;
+    S32 y;
+    bool pressed;
+};
+struct PendingCase
+{
+    const char* name;
+    std::vector<PendingSample> before;  /* read by one call first */
+    std::vector<PendingSample> pending; /* then all queued before the next call */
+    std::vector<TOUCHSTATE_T> reported; /* what that call and the following ones report */
+    friend void PrintTo(const PendingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TouchPending : public Touch, public ::testing::WithParamInterface<PendingCase>
+{
+protected:
+    void queue(const std::vector<PendingSample>& samples)
+    {
+        std::string out;
+        for (const PendingSample& s : samples)
+            append(out, s.x, s.y, s.pressed);
+        ASSERT_EQ(write(master, out.data(), out.size()), static_cast<ssize_t>(out.size()));
+        settle();
+    }
+};
+
+TEST_P(TouchPending, EveryPressReachesTheCallerAtItsNewestPosition)
+{
+    const PendingCase& c = GetParam();
+    touch_init();
+    prime();
+    TOUCHSTATE_T state;
+    if (!c.before.empty())
+    {
+        queue(c.before);
+        touch_get_state(&state);
+    }
+    queue(c.pending);
+    for (size_t i = 0; i < c.reported.size(); ++i)
+    {
+        touch_get_state(&state);
+        EXPECT_EQ(state.state, c.reported[i].state) << "call " << i;
+        EXPECT_EQ(state.x, c.reported[i].x) << "call " << i;
+        EXPECT_EQ(state.y, c.reported[i].y) << "call " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TouchPending,
+    ::testing::Values(
+        PendingCase{"TapWithinOnePass",
+                    {},
+                    {{100, 200, true}, {0, 0, false}},
+                    {{100, 200, TOUCH_PRESSED}, {100, 200, TOUCH_RELEASED}, {100, 200, TOUCH_RELEASED}}},
+        PendingCase{"TapThatMovedWithinOnePass",
+                    {},
+                    {{10, 11, true}, {20, 21, true}, {0, 0, false}},
+                    {{20, 21, TOUCH_PRESSED}, {20, 21, TOUCH_RELEASED}}},
+        PendingCase{"TwoTapsWithinOnePass",
+                    {},
+                    {{30, 31, true}, {0, 0, false}, {40, 41, true}, {0, 0, false}},
+                    {{30, 31, TOUCH_PRESSED},
+                     {30, 31, TOUCH_RELEASED},
+                     {40, 41, TOUCH_PRESSED},
+                     {40, 41, TOUCH_RELEASED},
+                     {40, 41, TOUCH_RELEASED}}},
+        PendingCase{"ReleaseAndNewPressWithinOnePass",
+                    {{5, 6, true}},
+                    {{0, 0, false}, {60, 61, true}},
+                    {{5, 6, TOUCH_RELEASED}, {60, 61, TOUCH_PRESSED}, {60, 61, TOUCH_PRESSED}}},
+        /* Past the eight states the driver holds, the oldest whole taps give way. */
+        PendingCase{"SixTapsWithinOnePassKeepTheNewestFour",
+                    {},
+                    {{10, 1, true},
+                     {0, 0, false},
+                     {20, 2, true},
+                     {0, 0, false},
+                     {30, 3, true},
+                     {0, 0, false},
+                     {40, 4, true},
+                     {0, 0, false},
+                     {50, 5, true},
+                     {0, 0, false},
+                     {60, 6, true},
+                     {0, 0, false}},
+                    {{30, 3, TOUCH_PRESSED},
+                     {30, 3, TOUCH_RELEASED},
+                     {40, 4, TOUCH_PRESSED},
+                     {40, 4, TOUCH_RELEASED},
+                     {50, 5, TOUCH_PRESSED},
+                     {50, 5, TOUCH_RELEASED},
+                     {60, 6, TOUCH_PRESSED},
+                     {60, 6, TOUCH_RELEASED},
+                     {60, 6, TOUCH_RELEASED}}},
+        PendingCase{"HeldTouchMovesToTheNewestPosition",
+                    {{5, 6, true}},
+                    {{7, 8, true}, {9, 10, true}},
+                    {{9, 10, TOUCH_PRESSED}, {9, 10, TOUCH_PRESSED}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Touch, CalibratedOnlyWithAReadableCalibrationFile)
 {
