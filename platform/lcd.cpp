@@ -25,6 +25,7 @@
 #include "lcd_geometry.h"
 #include "lcd_layout.h"
 #include "platform_info.h"
+#include "touch_frame.h"
 
 namespace
 {
@@ -234,4 +235,5 @@ void lcd_swap(void)
         m_lcd.curBufferIndex.store((index + 1) % static_cast<S32>(LCD_BUFFER_COUNT));
     }
     pthread_mutex_unlock(&m_lcd.mutex);
+    touch_frame_shown();
 }

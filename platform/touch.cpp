@@ -4,6 +4,7 @@
 #include "lcd.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <poll.h>
@@ -15,6 +16,7 @@
 #include "platform.h"
 #include "platform_info.h"
 #include "touch_calibration.h"
+#include "touch_frame.h"
 #include "touch_internal.h"
 #include "touch_report.h"
 #include "watchdog.h"
@@ -36,10 +38,19 @@ struct TouchModule
     BOOL isCalibrated = 0;
     BOOL isCalibrationInProcess = 0;
     TouchReport report;
+    /* The state of this pass was taken; the next frame shown clears it. */
+    bool stateTaken = false;
     S32 pointIndex = 0;
 };
 
 TouchModule m_touch;
+
+U64 monotonic_ns(void)
+{
+    return static_cast<U64>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count());
+}
 
 const char* device_name(void)
 {
@@ -121,16 +132,24 @@ void touch_deinit(void)
 
 void touch_get_state(TOUCHSTATE_T* pState)
 {
-    TOUCHSTATE_T state = m_touch.report.last();
     if (m_touch.pTsDev != nullptr && !m_touch.isCalibrationInProcess)
     {
         /* Everything pending, so the state does not lag behind a fast controller. */
         struct ts_sample sample;
         for (int i = 0; i < MAX_SAMPLES_PER_READ && ts_read(m_touch.pTsDev, &sample, 1) == 1; ++i)
             m_touch.report.add(sample.x, sample.y, sample.pressure != 0);
-        state = m_touch.report.take();
+        if (!m_touch.stateTaken)
+        {
+            m_touch.report.take(monotonic_ns());
+            m_touch.stateTaken = true;
+        }
     }
-    if (pState != nullptr) *pState = state;
+    if (pState != nullptr) *pState = m_touch.report.last();
+}
+
+void touch_frame_shown(void)
+{
+    m_touch.stateTaken = false;
 }
 
 BOOL touch_is_calibrated(void)

@@ -23,13 +23,23 @@ void TouchReport::add(S32 x, S32 y, bool pressed)
     ++m_count;
 }
 
-TOUCHSTATE_T TouchReport::take(void)
+namespace
 {
-    if (m_count != 0)
+constexpr U64 NS_PER_MS = 1000000;
+} // namespace
+
+TOUCHSTATE_T TouchReport::take(U64 nowNs)
+{
+    if (m_count == 0) return m_last;
+    const TOUCHSTATE_T next = at(0);
+    if (next.state != m_last.state)
     {
-        m_last = at(0);
-        drop_oldest();
+        if (m_changed && nowNs - m_changedAtNs < MIN_STATE_MS * NS_PER_MS) return m_last;
+        m_changed = true;
+        m_changedAtNs = nowNs;
     }
+    m_last = next;
+    drop_oldest();
     return m_last;
 }
 

@@ -20,7 +20,9 @@
 #include "fake_platform.h"
 #include "lcd.h"
 #include "temp_dir.h"
+#include "touch_frame.h"
 #include "touch_internal.h"
+#include "touch_report.h"
 
 namespace
 {
@@ -80,6 +82,14 @@ protected:
         TOUCHSTATE_T ignored;
         touch_get_state(&ignored);
     }
+    /* The first read of a main-loop pass: the frame of the pass before has been shown.
+     * Passes lie further apart than the shortest time a state is reported. */
+    static void next_pass(TOUCHSTATE_T* pState)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(TouchReport::MIN_STATE_MS + 20));
+        touch_frame_shown();
+        touch_get_state(pState);
+    }
     /* Runs the sampler while the same touch is repeated every 300 ms. */
     BOOL sample_while_touching(TOUCHCALIBRATION_T* pCal, S32 sx, S32 sy, const std::string& touch)
     {
@@ -128,25 +138,26 @@ TEST_F(Touch, StateFollowsTheNewestPendingSample)
     sample(300, 301, true);
     settle();
     TOUCHSTATE_T state;
-    touch_get_state(&state);
+    next_pass(&state);
     EXPECT_EQ(state.state, TOUCH_PRESSED);
     EXPECT_EQ(state.x, 300);
     EXPECT_EQ(state.y, 301);
 
     sample(5000, 5000, false);
     settle();
-    touch_get_state(&state);
+    next_pass(&state);
     EXPECT_EQ(state.state, TOUCH_RELEASED);
     EXPECT_EQ(state.x, 300);
     EXPECT_EQ(state.y, 301);
 
-    touch_get_state(&state);
+    next_pass(&state);
     EXPECT_EQ(state.state, TOUCH_RELEASED) << "no new sample changes nothing";
 }
 
 /* A tap shorter than one main-loop pass: its press and release are both pending at one
  * read. Each press must still reach the caller (the hot areas click on the press edge
- * and the release that follows it), at the newest position of that press. */
+ * and the release that follows it), one state a pass, at the newest position of that
+ * press. */
 struct PendingSample
 {
     S32 x;
@@ -184,15 +195,15 @@ TEST_P(TouchPending, EveryPressReachesTheCallerAtItsNewestPosition)
     if (!c.before.empty())
     {
         queue(c.before);
-        touch_get_state(&state);
+        next_pass(&state);
     }
     queue(c.pending);
     for (size_t i = 0; i < c.reported.size(); ++i)
     {
-        touch_get_state(&state);
-        EXPECT_EQ(state.state, c.reported[i].state) << "call " << i;
-        EXPECT_EQ(state.x, c.reported[i].x) << "call " << i;
-        EXPECT_EQ(state.y, c.reported[i].y) << "call " << i;
+        next_pass(&state);
+        EXPECT_EQ(state.state, c.reported[i].state) << "pass " << i;
+        EXPECT_EQ(state.x, c.reported[i].x) << "pass " << i;
+        EXPECT_EQ(state.y, c.reported[i].y) << "pass " << i;
     }
 }
 
@@ -248,6 +259,62 @@ INSTANTIATE_TEST_SUITE_P(
                     {{7, 8, true}, {9, 10, true}},
                     {{9, 10, TOUCH_PRESSED}, {9, 10, TOUCH_PRESSED}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+/* The hot areas read the state first in a pass, a screen's update callback reads it
+ * again later in the same pass. A tap whose press and release arrive between the two
+ * reads must not be taken by the second one: every read of a pass agrees, and the tap
+ * reaches the hot areas' reads of the next two passes. */
+TEST_F(Touch, ReadsWithinOnePassAgreeSoTheNextPassGetsTheTap)
+{
+    touch_init();
+    prime();
+    TOUCHSTATE_T hotAreas;
+    next_pass(&hotAreas);
+    EXPECT_EQ(hotAreas.state, TOUCH_NONE);
+    sample(70, 71, true);
+    sample(0, 0, false);
+    settle();
+    TOUCHSTATE_T update;
+    touch_get_state(&update);
+    EXPECT_EQ(update.state, TOUCH_NONE) << "the pass's state";
+    next_pass(&hotAreas);
+    EXPECT_EQ(hotAreas.state, TOUCH_PRESSED);
+    EXPECT_EQ(hotAreas.x, 70);
+    EXPECT_EQ(hotAreas.y, 71);
+    touch_get_state(&update);
+    EXPECT_EQ(update.state, TOUCH_PRESSED) << "the pass's state";
+    next_pass(&hotAreas);
+    EXPECT_EQ(hotAreas.state, TOUCH_RELEASED);
+    EXPECT_EQ(hotAreas.x, 70);
+}
+
+/* The application's 10 ms task sees a button's press flag only if it stays up over its
+ * ticks: a quick tap is reported as pressed for a while, however fast the passes come. */
+TEST_F(Touch, QuickTapStaysPressedForFiftyMilliseconds)
+{
+    touch_init();
+    prime();
+    sample(80, 81, true);
+    sample(0, 0, false);
+    settle();
+    const auto before = std::chrono::steady_clock::now();
+    TOUCHSTATE_T state;
+    touch_frame_shown();
+    touch_get_state(&state);
+    ASSERT_EQ(state.state, TOUCH_PRESSED);
+    int pressedPasses = 1;
+    const auto limit = before + 20s;
+    while (state.state == TOUCH_PRESSED && std::chrono::steady_clock::now() < limit)
+    {
+        touch_frame_shown();
+        touch_get_state(&state);
+        if (state.state == TOUCH_PRESSED) ++pressedPasses;
+    }
+    const auto releasedBy = std::chrono::steady_clock::now();
+    ASSERT_EQ(state.state, TOUCH_RELEASED);
+    EXPECT_GE(releasedBy - before, std::chrono::milliseconds(TouchReport::MIN_STATE_MS));
+    EXPECT_GT(pressedPasses, 1) << "passes without a pause still see the press";
+}
 
 TEST_F(Touch, CalibratedOnlyWithAReadableCalibrationFile)
 {
@@ -309,12 +376,12 @@ TEST_F(Touch, StateIsNotReadDuringCalibration)
     sample(40, 41, true);
     settle();
     TOUCHSTATE_T state;
-    touch_get_state(&state);
+    next_pass(&state);
     ASSERT_EQ(state.state, TOUCH_PRESSED);
     touch_start_calibration();
     sample(900, 901, true);
     settle();
-    touch_get_state(&state);
+    next_pass(&state);
     EXPECT_EQ(state.x, 40);
     EXPECT_EQ(state.state, TOUCH_PRESSED);
 }
