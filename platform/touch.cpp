@@ -3,6 +3,7 @@
  * the calibration file tslib's linear module then applies. */
 #include "lcd.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -35,7 +36,8 @@ constexpr size_t CALIBRATION_TEXT_MAX = 128;
 struct TouchModule
 {
     struct tsdev* pTsDev = nullptr;
-    BOOL isCalibrated = 0;
+    /* Written by touch_init on the main thread, read by the 10 ms task. */
+    std::atomic<BOOL> isCalibrated{0};
     BOOL isCalibrationInProcess = 0;
     TouchReport report;
     /* The state of this pass was taken; the next frame shown clears it. */
@@ -122,7 +124,7 @@ void touch_init(void)
     const char* calibFile = getenv("TSLIB_CALIBFILE");
     /* Without a touch device there is nothing to calibrate: asking for it would hold
      * the calibration screen up for ever. */
-    m_touch.isCalibrated = (!opened || (calibFile != nullptr && access(calibFile, R_OK) == 0)) ? 1 : 0;
+    m_touch.isCalibrated.store((!opened || (calibFile != nullptr && access(calibFile, R_OK) == 0)) ? 1 : 0);
 }
 
 void touch_deinit(void)
@@ -154,7 +156,7 @@ void touch_frame_shown(void)
 
 BOOL touch_is_calibrated(void)
 {
-    return (m_touch.isCalibrated || !PlatformHasTouch()) ? 1 : 0;
+    return (m_touch.isCalibrated.load() != 0 || !PlatformHasTouch()) ? 1 : 0;
 }
 
 void touch_start_calibration(void)
@@ -246,5 +248,9 @@ void touch_end_calibration(void)
 void touch_test_reset(void)
 {
     close_device();
-    m_touch = TouchModule{};
+    m_touch.isCalibrated.store(0);
+    m_touch.isCalibrationInProcess = 0;
+    m_touch.report.reset();
+    m_touch.stateTaken = false;
+    m_touch.pointIndex = 0;
 }

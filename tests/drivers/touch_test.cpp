@@ -331,6 +331,35 @@ TEST_F(Touch, CalibratedOnlyWithAReadableCalibrationFile)
     EXPECT_EQ(touch_is_calibrated(), 1);
 }
 
+/* The application's 10 ms task asks touch_is_calibrated on the signal thread while the
+ * main thread ends a calibration (touch_init decides the flag again): no data race. */
+TEST_F(Touch, CalibratedFlagIsReadAcrossThreadsWhileTheMainThreadDecidesIt)
+{
+    TempDir::write(dir.file("pointercal"), "1 0 0 0 1 0 1 800 480");
+    setenv("TSLIB_CALIBFILE", dir.file("pointercal").c_str(), 1);
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
+    std::thread tenMsTask(
+        [&]
+        {
+            while (!done.load())
+            {
+                (void)touch_is_calibrated();
+                reads.fetch_add(1);
+            }
+        });
+    /* Until the two threads have overlapped for a while, however the machine is loaded. */
+    const auto limit = std::chrono::steady_clock::now() + 20s;
+    for (int i = 0; (i < 20 || reads.load() < 1000) && std::chrono::steady_clock::now() < limit; ++i)
+    {
+        touch_start_calibration();
+        touch_end_calibration();
+    }
+    done.store(true);
+    tenMsTask.join();
+    EXPECT_EQ(touch_is_calibrated(), 1);
+}
+
 /* Without touch hardware there is nothing to calibrate: the calibration screen must
  * not be asked for. */
 TEST_F(Touch, WithoutTouchHardwareTheScreenCountsAsCalibrated)
