@@ -19,7 +19,6 @@
 #include <mutex>
 #include <fcntl.h>
 #include <net/if.h>
-#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -33,6 +32,7 @@
 
 #include "can_driver_internal.h"
 #include "can_frame.h"
+#include "pi_mutex.h"
 #include "platform.h"
 
 namespace
@@ -45,32 +45,11 @@ constexpr int TRANSMIT_QUEUE_FRAMES = 1024;
 constexpr can_err_mask_t ALL_ERROR_CLASSES = CAN_ERR_MASK;
 constexpr size_t STATISTIC_TEXT_MAX = 20;
 
-/* A priority-inheriting mutex, made once before main runs. */
-class PortLock
-{
-public:
-    PortLock()
-    {
-        pthread_mutexattr_t attr;
-        pthread_mutexattr_init(&attr);
-        pthread_mutexattr_setprotocol(&attr, PTHREAD_PRIO_INHERIT);
-        pthread_mutex_init(&m_mutex, &attr);
-        pthread_mutexattr_destroy(&attr);
-    }
-    PortLock(const PortLock&) = delete;
-    PortLock& operator=(const PortLock&) = delete;
-    void lock() { pthread_mutex_lock(&m_mutex); }
-    void unlock() { pthread_mutex_unlock(&m_mutex); }
-
-private:
-    pthread_mutex_t m_mutex;
-};
-
 /* What the driver knows about one port. The socket and the callbacks are read by the
  * signal thread (transmit from the 10 ms task) while the main thread owns the rest. */
 struct CanPort
 {
-    PortLock lock;
+    PiMutex lock;
     std::atomic<int> socket{-1}; /* used and changed under lock; read alone only to ask "open?" */
     U32 bitRate = DEFAULT_BITRATE;
     U32 autoRestartMs = DEFAULT_RESTART_MS;
@@ -105,7 +84,7 @@ S32 fail_socket(U32 port, int fd, const char* format)
 /* The port's socket, -1 for none, closed under the lock. */
 void close_socket(CanPort& p)
 {
-    std::lock_guard<PortLock> guard(p.lock);
+    std::lock_guard<PiMutex> guard(p.lock);
     const int fd = p.socket.exchange(-1);
     if (fd >= 0) close(fd);
 }
@@ -212,7 +191,7 @@ S32 can_open(U32 port, U32 /*binding*/)
         return fail_socket(port, fd, "Failed setting O_NONBLOCK on can%u. %s\n");
 
     /* Only the whole configured, non-blocking socket becomes the port's. */
-    std::lock_guard<PortLock> guard(p.lock);
+    std::lock_guard<PiMutex> guard(p.lock);
     p.socket.store(fd);
     return 0;
 }
@@ -299,7 +278,7 @@ S32 can_transmit_message(U32 port, CAN_MSG_T* pMsg)
     {
         /* One write of the whole frame is atomic for the kernel, so the main and signal
          * threads may send on the same socket. A full transmit queue loses the message. */
-        std::lock_guard<PortLock> guard(p.lock);
+        std::lock_guard<PiMutex> guard(p.lock);
         const int fd = p.socket.load();
         if (fd < 0) return -1;
         const ssize_t written = write(fd, &frame, sizeof(frame));
@@ -317,7 +296,7 @@ S32 can_receive_message(U32 port, CAN_MSG_T* pMsg)
     CanPort& p = m_can[port];
 
     {
-        std::lock_guard<PortLock> guard(p.lock);
+        std::lock_guard<PiMutex> guard(p.lock);
         const int fd = p.socket.load();
         if (fd < 0) return -1;
         for (;;)
@@ -371,7 +350,7 @@ BOOL can_statistics_get(U32 port, CAN_STATISTICS_T* pStatistics)
 void can_test_adopt_socket(U32 port, int fd)
 {
     if (!valid_port(port)) return;
-    std::lock_guard<PortLock> guard(m_can[port].lock);
+    std::lock_guard<PiMutex> guard(m_can[port].lock);
     m_can[port].socket.store(fd);
 }
 
