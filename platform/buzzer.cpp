@@ -5,8 +5,7 @@
  * with the buzzer lock held; timer callbacks run after the table lock is released). */
 #include "buzzer.h"
 
-#include <pthread.h>
-
+#include "pi_mutex.h"
 #include "platform.h"
 #include "platform_os.h"
 
@@ -17,27 +16,7 @@ constexpr const char* TONE_ON = "127";
 constexpr const char* TONE_OFF = "0";
 
 /* Priority-inheriting, since the real-time signal thread waits on the main thread. */
-class BuzzerLock
-{
-public:
-    BuzzerLock()
-    {
-        pthread_mutexattr_t attr;
-        pthread_mutexattr_init(&attr);
-        pthread_mutexattr_setprotocol(&attr, PTHREAD_PRIO_INHERIT);
-        pthread_mutex_init(&m_mutex, &attr);
-        pthread_mutexattr_destroy(&attr);
-    }
-    BuzzerLock(const BuzzerLock&) = delete;
-    BuzzerLock& operator=(const BuzzerLock&) = delete;
-    void lock() { pthread_mutex_lock(&m_mutex); }
-    void unlock() { pthread_mutex_unlock(&m_mutex); }
-
-private:
-    pthread_mutex_t m_mutex;
-};
-
-BuzzerLock m_lock;
+PiMutex m_lock;
 /* The driver treats the buzzer as sounding until a switch-off has been written. */
 U32 m_isBuzzerOn = 1;
 BOOL m_isMuted = 0;

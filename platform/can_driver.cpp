@@ -1,6 +1,13 @@
 /* The terminal's CAN driver for ports 0 and 1 over SocketCAN: interface configuration
  * through libsocketcan, one non-blocking raw socket per port, frames in and out through
- * per-port callbacks, controller state and interface statistics. */
+ * per-port callbacks, controller state and interface statistics.
+ *
+ * The signal thread transmits (the 10 ms task) while the main thread may close the
+ * socket (a new bit rate, bit timing or restart delay reopens the port): each port's
+ * socket is used and closed only under the port's lock, so a frame never reaches a
+ * closed descriptor or one the system has since handed to another file. The lock is
+ * held for a non-blocking system call at most, never across a callback, and it is
+ * priority-inheriting, since the real-time signal thread waits on it. */
 #include "can_driver.h"
 
 #include <array>
@@ -9,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <fcntl.h>
 #include <net/if.h>
 #include <sys/ioctl.h>
@@ -22,7 +30,9 @@
 #include <linux/sockios.h>
 #include <libsocketcan.h>
 
+#include "can_driver_internal.h"
 #include "can_frame.h"
+#include "pi_mutex.h"
 #include "platform.h"
 
 namespace
@@ -39,7 +49,8 @@ constexpr size_t STATISTIC_TEXT_MAX = 20;
  * signal thread (transmit from the 10 ms task) while the main thread owns the rest. */
 struct CanPort
 {
-    std::atomic<int> socket{-1};
+    PiMutex lock;
+    std::atomic<int> socket{-1}; /* used and changed under lock; read alone only to ask "open?" */
     U32 bitRate = DEFAULT_BITRATE;
     U32 autoRestartMs = DEFAULT_RESTART_MS;
     BOOL bitTimingSet = 0;
@@ -61,14 +72,21 @@ void interface_name(U32 port, char (&name)[IFNAMSIZ])
 }
 
 /* Steps after the socket exists: a failure leaves no half-configured (possibly
- * blocking) socket behind. */
-S32 fail_socket(U32 port, const char* format)
+ * blocking) socket behind. The socket is not the port's yet. */
+S32 fail_socket(U32 port, int fd, const char* format)
 {
     int err = errno;
     printf(format, port, strerror(err));
-    int fd = m_can[port].socket.exchange(-1);
-    if (fd >= 0) close(fd);
+    close(fd);
     return -1;
+}
+
+/* The port's socket, -1 for none, closed under the lock. */
+void close_socket(CanPort& p)
+{
+    std::lock_guard<PiMutex> guard(p.lock);
+    const int fd = p.socket.exchange(-1);
+    if (fd >= 0) close(fd);
 }
 
 S32 reopen(U32 port)
@@ -137,42 +155,44 @@ S32 can_open(U32 port, U32 /*binding*/)
         printf("Failed opening socket for can%u. %s\n", port, strerror(errno));
         return -1;
     }
-    p.socket.store(fd);
 
     int rcvbuf = RECEIVE_BUFFER_BYTES;
     if (setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof(rcvbuf)) != 0)
-        return fail_socket(port, "Failed setting receive buffers for can%u. %s\n");
+        return fail_socket(port, fd, "Failed setting receive buffers for can%u. %s\n");
 
     struct ifreq ifr = {};
     snprintf(ifr.ifr_name, sizeof(ifr.ifr_name), "%s", name);
     ifr.ifr_qlen = TRANSMIT_QUEUE_FRAMES;
     if (ioctl(fd, SIOCSIFTXQLEN, &ifr) != 0)
-        return fail_socket(port, "Failed setting txqueuelen for can%u. %s\n");
+        return fail_socket(port, fd, "Failed setting txqueuelen for can%u. %s\n");
 
     memset(&ifr, 0, sizeof(ifr));
     snprintf(ifr.ifr_name, sizeof(ifr.ifr_name), "%s", name);
     if (ioctl(fd, SIOCGIFINDEX, &ifr) != 0)
-        return fail_socket(port, "Failed getting canPort index for can%u. %s\n");
+        return fail_socket(port, fd, "Failed getting canPort index for can%u. %s\n");
 
     struct sockaddr_can addr = {};
     addr.can_family = AF_CAN;
     addr.can_ifindex = ifr.ifr_ifindex;
     if (bind(fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof(addr)) != 0)
-        return fail_socket(port, "Failed binding can%u. %s\n");
+        return fail_socket(port, fd, "Failed binding can%u. %s\n");
 
     can_err_mask_t errMask = ALL_ERROR_CLASSES;
     if (setsockopt(fd, SOL_CAN_RAW, CAN_RAW_ERR_FILTER, &errMask, sizeof(errMask)) != 0)
-        return fail_socket(port, "Failed enabling errors on can%u. %s\n");
+        return fail_socket(port, fd, "Failed enabling errors on can%u. %s\n");
 
     /* The port must not receive its own transmissions. */
     int loopback = 0;
     if (setsockopt(fd, SOL_CAN_RAW, CAN_RAW_LOOPBACK, &loopback, sizeof(loopback)) != 0)
-        return fail_socket(port, "Failed disabling loopback on can%u. %s\n");
+        return fail_socket(port, fd, "Failed disabling loopback on can%u. %s\n");
 
     int flags = fcntl(fd, F_GETFL, 0);
     if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)
-        return fail_socket(port, "Failed setting O_NONBLOCK on can%u. %s\n");
+        return fail_socket(port, fd, "Failed setting O_NONBLOCK on can%u. %s\n");
 
+    /* Only the whole configured, non-blocking socket becomes the port's. */
+    std::lock_guard<PiMutex> guard(p.lock);
+    p.socket.store(fd);
     return 0;
 }
 
@@ -184,10 +204,10 @@ BOOL can_is_open(U32 port)
 S32 can_close(U32 port)
 {
     if (!valid_port(port)) return 0;
-    int fd = m_can[port].socket.exchange(-1);
-    if (fd >= 0)
+    CanPort& p = m_can[port];
+    if (p.socket.load() >= 0)
     {
-        close(fd);
+        close_socket(p);
         char name[IFNAMSIZ];
         interface_name(port, name);
         can_do_stop(name);
@@ -251,17 +271,21 @@ CAN_STATUS_T can_status_get(U32 port)
 S32 can_transmit_message(U32 port, CAN_MSG_T* pMsg)
 {
     if (!valid_port(port) || pMsg == nullptr) return -1;
-    int fd = m_can[port].socket.load();
-    if (fd < 0) return -1;
+    CanPort& p = m_can[port];
 
     struct can_frame frame;
     if (!can_frame_from_msg(pMsg, &frame)) return -1;
-    /* One write of the whole frame is atomic for the kernel, so the main and signal
-     * threads may send on the same socket. A full transmit queue loses the message. */
-    ssize_t written = write(fd, &frame, sizeof(frame));
-    if (written != static_cast<ssize_t>(sizeof(frame))) return -1;
+    {
+        /* One write of the whole frame is atomic for the kernel, so the main and signal
+         * threads may send on the same socket. A full transmit queue loses the message. */
+        std::lock_guard<PiMutex> guard(p.lock);
+        const int fd = p.socket.load();
+        if (fd < 0) return -1;
+        const ssize_t written = write(fd, &frame, sizeof(frame));
+        if (written != static_cast<ssize_t>(sizeof(frame))) return -1;
+    }
 
-    CANCALLBACKFUNC_T callback = m_can[port].transmitCallback.load();
+    CANCALLBACKFUNC_T callback = p.transmitCallback.load();
     if (callback != nullptr) callback(port, pMsg);
     return 0;
 }
@@ -269,25 +293,32 @@ S32 can_transmit_message(U32 port, CAN_MSG_T* pMsg)
 S32 can_receive_message(U32 port, CAN_MSG_T* pMsg)
 {
     if (!valid_port(port) || pMsg == nullptr) return -1;
-    int fd = m_can[port].socket.load();
-    if (fd < 0) return -1;
+    CanPort& p = m_can[port];
 
-    for (;;)
     {
-        struct can_frame frame;
-        ssize_t got = read(fd, &frame, sizeof(frame));
-        if (got <= 0) return -1; /* nothing waiting, or an error */
+        std::lock_guard<PiMutex> guard(p.lock);
+        const int fd = p.socket.load();
+        if (fd < 0) return -1;
+        for (;;)
+        {
+            struct can_frame frame;
+            ssize_t got = read(fd, &frame, sizeof(frame));
+            if (got <= 0) return -1; /* nothing waiting, or an error */
 
-        if (can_msg_from_frame(&frame, got, pMsg) != CanRxVerdict::Deliver) continue;
+            if (can_msg_from_frame(&frame, got, pMsg) != CanRxVerdict::Deliver) continue;
 
-        struct timeval tv;
-        if (ioctl(fd, SIOCGSTAMP, &tv) == 0)
-            pMsg->timestampMicrosecs = static_cast<U64>(tv.tv_sec) * 1000000u + static_cast<U64>(tv.tv_usec);
-
-        CANCALLBACKFUNC_T callback = m_can[port].receiveCallback.load();
-        if (callback != nullptr) callback(port, pMsg);
-        return 0;
+            struct timeval tv;
+            if (ioctl(fd, SIOCGSTAMP, &tv) == 0)
+                pMsg->timestampMicrosecs =
+                    static_cast<U64>(tv.tv_sec) * 1000000u + static_cast<U64>(tv.tv_usec);
+            break;
+        }
     }
+
+    /* Outside the lock: the receive path of the XCP slave transmits its answer. */
+    CANCALLBACKFUNC_T callback = p.receiveCallback.load();
+    if (callback != nullptr) callback(port, pMsg);
+    return 0;
 }
 
 BOOL can_statistics_get(U32 port, CAN_STATISTICS_T* pStatistics)
@@ -314,4 +345,26 @@ BOOL can_statistics_get(U32 port, CAN_STATISTICS_T* pStatistics)
     }
     /* No interface at all is not a set of zero counters. */
     return anyRead ? 1 : 0;
+}
+
+void can_test_adopt_socket(U32 port, int fd)
+{
+    if (!valid_port(port)) return;
+    std::lock_guard<PiMutex> guard(m_can[port].lock);
+    m_can[port].socket.store(fd);
+}
+
+void can_test_reset(void)
+{
+    for (U32 port = 0; port < CAN_MAX_PORTS; ++port)
+    {
+        CanPort& p = m_can[port];
+        close_socket(p);
+        p.bitRate = DEFAULT_BITRATE;
+        p.autoRestartMs = DEFAULT_RESTART_MS;
+        p.bitTimingSet = 0;
+        p.bitTiming = {};
+        p.receiveCallback.store(nullptr);
+        p.transmitCallback.store(nullptr);
+    }
 }

@@ -14,4 +14,7 @@ enum class GpioLevel
 
 GpioLevel gpio_read_level(U32 gpio);
 
+/* Test seam: forgets which unreadable GPIOs were already reported. */
+void gpio_test_forget_reports(void);
+
 #endif /* PLATFORM_GPIO_H */

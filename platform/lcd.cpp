@@ -1,7 +1,9 @@
 /* The display driver: "/dev/fb0" as three RGB565 screen buffers one below the other,
  * shown in turn by panning after the wait for vertical sync. Where the device cannot
  * wait for vertical sync, the frames are paced by the monotonic clock instead, so the
- * main loop never spins. */
+ * main loop never spins. Where the device's rows are longer than the variant's (a
+ * larger panel, padded rows), the toolkit composes into a frame of the variant's size,
+ * which each swap copies into the device's rows: the picture sits at the top left. */
 #include "lcd.h"
 
 #include <atomic>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
@@ -20,7 +23,9 @@
 
 #include "gfx_types.h"
 #include "lcd_geometry.h"
+#include "lcd_layout.h"
 #include "platform_info.h"
+#include "touch_frame.h"
 
 namespace
 {
@@ -31,9 +36,13 @@ struct LcdState
 {
     int handle = -1;
     struct fb_var_screeninfo screenInfo = {};
-    U32 size = 0;
+    LcdLayout layout = {};
     U8* pFB = nullptr;
-    U16* pBuffers[LCD_BUFFER_COUNT] = {};
+    U8* pScreens[LCD_BUFFER_COUNT] = {};
+    /* The frame the toolkit composes into when it cannot compose in place. */
+    U16* pFrame = nullptr;
+    U32 frameWidth = 0;
+    U32 frameHeight = 0;
     std::atomic<S32> curBufferIndex{0};
     pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
     /* Pacing without vertical sync. */
@@ -129,22 +138,6 @@ void lcd_init(void)
 
     PLATFORMINFO_T platform = {};
     GetPlatformInfo(&platform);
-    establish_geometry(platform.screenWidth, platform.screenHeight);
-
-    m_lcd.screenInfo.xoffset = 0;
-    m_lcd.curBufferIndex.store(0);
-    pan_to(0);
-
-    const struct fb_var_screeninfo& info = m_lcd.screenInfo;
-    m_lcd.size = info.xres_virtual * info.yres_virtual * (info.bits_per_pixel / 8);
-    void* pMap = mmap(nullptr, m_lcd.size, PROT_READ | PROT_WRITE, MAP_SHARED, m_lcd.handle, 0);
-    if (pMap == MAP_FAILED) fail("LCD: Could not mmap() framebuffer %s (%s)\n");
-    m_lcd.pFB = static_cast<U8*>(pMap);
-
-    const size_t screenBytes = static_cast<size_t>(info.xres) * info.yres * sizeof(U16);
-    for (U32 i = 0; i < LCD_BUFFER_COUNT; ++i)
-        m_lcd.pBuffers[i] = reinterpret_cast<U16*>(m_lcd.pFB + i * screenBytes);
-
     /* The toolkit draws at the variant's size, not at the device's resolution. */
     if (!GfxSetScreenSize(static_cast<S32>(platform.screenWidth), static_cast<S32>(platform.screenHeight)))
     {
@@ -152,6 +145,45 @@ void lcd_init(void)
                platform.screenHeight);
         exit(-1);
     }
+
+    establish_geometry(platform.screenWidth, platform.screenHeight);
+
+    m_lcd.screenInfo.xoffset = 0;
+    m_lcd.curBufferIndex.store(0);
+    pan_to(0);
+
+    struct fb_fix_screeninfo fixed = {};
+    const U32 lineLength = (ioctl(m_lcd.handle, FBIOGET_FSCREENINFO, &fixed) == 0) ? fixed.line_length : 0;
+    const struct fb_var_screeninfo& info = m_lcd.screenInfo;
+    if (!lcd_layout_of(info, lineLength, platform.screenWidth, platform.screenHeight, &m_lcd.layout))
+    {
+        printf("LCD: Frame buffer %s reports rows of %u bytes for %u visible pixels\n", FB_DEVICE, lineLength,
+               info.xres);
+        exit(-1);
+    }
+    void* pMap = mmap(nullptr, m_lcd.layout.mapBytes, PROT_READ | PROT_WRITE, MAP_SHARED, m_lcd.handle, 0);
+    if (pMap == MAP_FAILED) fail("LCD: Could not mmap() framebuffer %s (%s)\n");
+    m_lcd.pFB = static_cast<U8*>(pMap);
+    for (U32 i = 0; i < LCD_BUFFER_COUNT; ++i)
+        m_lcd.pScreens[i] = m_lcd.pFB + i * m_lcd.layout.screenBytes;
+
+    if (!m_lcd.layout.direct)
+    {
+        m_lcd.frameWidth = platform.screenWidth;
+        m_lcd.frameHeight = platform.screenHeight;
+        m_lcd.pFrame = new (std::nothrow) U16[static_cast<size_t>(m_lcd.frameWidth) * m_lcd.frameHeight]();
+        if (m_lcd.pFrame == nullptr)
+        {
+            printf("LCD: No memory for a frame of %ux%u\n", m_lcd.frameWidth, m_lcd.frameHeight);
+            exit(-1);
+        }
+        printf("LCD: %ux%u picture at the top left of %s (%ux%u, rows of %u bytes)\n", m_lcd.frameWidth,
+               m_lcd.frameHeight, FB_DEVICE, info.xres, info.yres, m_lcd.layout.rowBytes);
+    }
+    /* The picture does not cover a larger device: the rest of it is black, not what
+     * the boot left there. */
+    if (info.xres > platform.screenWidth || info.yres > platform.screenHeight)
+        memset(m_lcd.pFB, 0, m_lcd.layout.mapBytes);
 
     lcd_set_backlight_level(255);
 
@@ -165,27 +197,33 @@ void lcd_deinit(void)
     {
         m_lcd.curBufferIndex.store(0);
         pan_to(0);
-        const size_t screenBytes =
-            static_cast<size_t>(m_lcd.screenInfo.xres) * m_lcd.screenInfo.yres * sizeof(U16);
-        memset(m_lcd.pBuffers[0], 0, screenBytes);
-        munmap(m_lcd.pFB, m_lcd.size);
+        memset(m_lcd.pScreens[0], 0, m_lcd.layout.screenBytes);
+        munmap(m_lcd.pFB, m_lcd.layout.mapBytes);
         close(m_lcd.handle);
         m_lcd.handle = -1;
         m_lcd.pFB = nullptr;
-        for (U16*& p : m_lcd.pBuffers)
+        for (U8*& p : m_lcd.pScreens)
             p = nullptr;
+        delete[] m_lcd.pFrame;
+        m_lcd.pFrame = nullptr;
     }
     pthread_mutex_unlock(&m_lcd.mutex);
 }
 
 U16* lcd_buffer(void)
 {
-    return m_lcd.pBuffers[m_lcd.curBufferIndex.load()];
+    if (m_lcd.pFrame != nullptr) return m_lcd.pFrame;
+    return reinterpret_cast<U16*>(m_lcd.pScreens[m_lcd.curBufferIndex.load()]);
 }
 
 void lcd_swap(void)
 {
     if (m_lcd.handle < 0) return;
+    /* The whole frame: it holds every change since any of the three buffers was
+     * shown. */
+    if (m_lcd.pFrame != nullptr)
+        lcd_copy_frame(m_lcd.pFrame, m_lcd.frameWidth, m_lcd.frameHeight,
+                       m_lcd.pScreens[m_lcd.curBufferIndex.load()], m_lcd.layout.rowBytes);
     /* The wait is outside the lock: no lock is held across a blocking wait. */
     wait_for_frame();
 
@@ -197,4 +235,5 @@ void lcd_swap(void)
         m_lcd.curBufferIndex.store((index + 1) % static_cast<S32>(LCD_BUFFER_COUNT));
     }
     pthread_mutex_unlock(&m_lcd.mutex);
+    touch_frame_shown();
 }

@@ -33,4 +33,9 @@ void platform_shutdown(void);
 /* The banner lines of start-up. */
 void platform_print_banner(void);
 
+/* Test seams: the spine's own state back to its start values (the initialised flag,
+ * the shutdown callback table). Only tests call these. */
+void platform_test_clear_initialised(void);
+void platform_test_clear_shutdown_callbacks(void);
+
 #endif /* PROCESS_INTERNAL_H */

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include "platform.h"
+#include "process_internal.h"
 
 namespace
 {
@@ -27,4 +28,10 @@ void DoPlatformShutdownCallbacks(void)
         PLATFORMSHUTDOWNFUNC_T callback = slot.load();
         if (callback != nullptr) callback();
     }
+}
+
+void platform_test_clear_shutdown_callbacks(void)
+{
+    for (auto& slot : m_platformShutdownFuncs)
+        slot.store(nullptr);
 }

@@ -2,14 +2,19 @@
  * (every other thread blocks them). It runs at SCHED_RR 99, starts the 10 ms interval
  * timer and turns each tick into a timer_process() and each user signal into an outside
  * event; SIGTERM sets the exit flag and ends it. Ticks are process signals: one that
- * arrives while the previous is still handled merges with it, so nothing is caught up. */
+ * arrives while the previous is still handled merges with it, so nothing is caught up.
+ * Without real-time rights the thread says so and runs on at normal priority; without
+ * its interval timer no 10 ms task would ever run, so it says so and ends the program
+ * with a non-zero exit code. */
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/time.h>
 #include <atomic>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include "events.h"
 #include "platform.h"
 #include "platform_os.h"
@@ -19,6 +24,7 @@ namespace
 {
 constexpr int SIGNAL_THREAD_PRIORITY = 99;
 constexpr long TICK_US = 10000;
+constexpr S32 NO_TIMER_EXIT_CODE = -1;
 
 std::atomic<U32> m_isPelmarInitialised{0};
 pthread_t m_threadHandle;
@@ -39,12 +45,22 @@ void* signal_thread(void*)
 {
     sched_param param{};
     param.sched_priority = SIGNAL_THREAD_PRIORITY;
-    pthread_setschedparam(pthread_self(), SCHED_RR, &param);
+    const int rc = pthread_setschedparam(pthread_self(), SCHED_RR, &param);
+    if (rc != 0)
+        printf("ERROR: Failed to set real-time priority %d of the signal thread (%s): the 10 ms task runs at "
+               "normal priority\n",
+               SIGNAL_THREAD_PRIORITY, strerror(rc));
 
     itimerval timer{};
     timer.it_value.tv_usec = TICK_US;
     timer.it_interval.tv_usec = TICK_US;
-    setitimer(ITIMER_REAL, &timer, nullptr);
+    if (setitimer(ITIMER_REAL, &timer, nullptr) != 0)
+    {
+        printf("ERROR: Failed to start the 10 ms timer (%s): the program cannot run without it\n",
+               strerror(errno));
+        SetPlatformExitCode(NO_TIMER_EXIT_CODE);
+        return nullptr;
+    }
 
     const sigset_t set = process_signals();
     while (!IsPlatformExitSignaled())
@@ -100,4 +116,9 @@ void platform_set_initialised(void)
 BOOL platform_is_initialised(void)
 {
     return m_isPelmarInitialised != 0 ? TRUE : FALSE;
+}
+
+void platform_test_clear_initialised(void)
+{
+    m_isPelmarInitialised = 0;
 }

@@ -2,6 +2,7 @@
  * GPIOs, the buzzer LED and the CAN interface statistics. Failures are reported on
  * standard output and answered with 0; they never stop the caller. */
 #include "platform.h"
+#include "sysfs_attribute.h"
 
 #include <cstdio>
 #include <cstring>
@@ -27,20 +28,25 @@ BOOL file_exists(const char* path)
 
 BOOL read_attribute(const char* path, char* buffer, U32 length)
 {
+    return read_attribute_reporting(path, buffer, length, TRUE);
+}
+
+BOOL read_attribute_reporting(const char* path, char* buffer, U32 length, BOOL report)
+{
     if (buffer != nullptr && length > 0) buffer[0] = '\0';
     if (path == nullptr) return 0;
 
     sysfs_attribute* pAttr = sysfs_open_attribute(path);
     if (pAttr == nullptr)
     {
-        printf("Error opening attribute %s!\n", path);
+        if (report) printf("Error opening attribute %s!\n", path);
         return 0;
     }
     AttributeCloser closer{pAttr};
 
     if (sysfs_read_attribute(pAttr) != 0)
     {
-        printf("Error reading attribute %s!\n", path);
+        if (report) printf("Error reading attribute %s!\n", path);
         return 0;
     }
     if (buffer != nullptr && length > 0 && pAttr->value != nullptr)

@@ -94,7 +94,8 @@ void timer_deinit(void)
 
 BOOL timer_register(TIMERCALLBACKFUNC_T callback, U32 firstMs, U32 periodMs)
 {
-    if (!m_bInitialised) return FALSE;
+    /* A null callback marks a free entry: it cannot be registered. */
+    if (!m_bInitialised || callback == nullptr) return FALSE;
 
     /* Dropping the old entries and taking the new one under one hold of the lock, so two
      * threads registering the same callback at once cannot leave it with two entries. */

@@ -4,7 +4,9 @@
  * written is applied by this driver itself until the driver is closed. */
 #include "lcd.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <poll.h>
@@ -16,6 +18,9 @@
 #include "platform.h"
 #include "platform_info.h"
 #include "touch_calibration.h"
+#include "touch_frame.h"
+#include "touch_internal.h"
+#include "touch_report.h"
 #include "watchdog.h"
 
 namespace
@@ -32,9 +37,12 @@ constexpr size_t CALIBRATION_TEXT_MAX = 128;
 struct TouchModule
 {
     struct tsdev* pTsDev = nullptr;
-    BOOL isCalibrated = 0;
+    /* Written by touch_init on the main thread, read by the 10 ms task. */
+    std::atomic<BOOL> isCalibrated{0};
     BOOL isCalibrationInProcess = 0;
-    TOUCHSTATE_T touchState = {0, 0, TOUCH_NONE};
+    TouchReport report;
+    /* The state of this pass was taken; the next frame shown clears it. */
+    bool stateTaken = false;
     S32 pointIndex = 0;
     /* A fit that could not be saved: tslib's linear module takes its coefficients only
      * from the file, so this driver applies them to raw samples until the next saved
@@ -44,6 +52,13 @@ struct TouchModule
 };
 
 TouchModule m_touch;
+
+U64 monotonic_ns(void)
+{
+    return static_cast<U64>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count());
+}
 
 const char* device_name(void)
 {
@@ -138,14 +153,20 @@ void touch_init(void)
     const char* calibFile = getenv("TSLIB_CALIBFILE");
     /* Without a touch device there is nothing to calibrate: asking for it would hold
      * the calibration screen up for ever. */
-    m_touch.isCalibrated =
-        (!opened || m_touch.hasRunFit || (calibFile != nullptr && access(calibFile, R_OK) == 0)) ? 1 : 0;
+    m_touch.isCalibrated.store(
+        (!opened || m_touch.hasRunFit || (calibFile != nullptr && access(calibFile, R_OK) == 0)) ? 1 : 0);
 }
 
 void touch_deinit(void)
 {
+    /* The driver starts afresh at the next touch_init. */
     close_device();
-    m_touch = TouchModule{}; /* the driver starts afresh at the next touch_init */
+    m_touch.isCalibrated.store(0);
+    m_touch.isCalibrationInProcess = 0;
+    m_touch.report.reset();
+    m_touch.stateTaken = false;
+    m_touch.pointIndex = 0;
+    m_touch.hasRunFit = false;
 }
 
 void touch_get_state(TOUCHSTATE_T* pState)
@@ -155,30 +176,31 @@ void touch_get_state(TOUCHSTATE_T* pState)
         /* Everything pending, so the state does not lag behind a fast controller. */
         struct ts_sample sample;
         for (int i = 0; i < MAX_SAMPLES_PER_READ && read_sample(&sample) == 1; ++i)
+            m_touch.report.add(sample.x, sample.y, sample.pressure != 0);
+        if (!m_touch.stateTaken)
         {
-            if (sample.pressure != 0)
-            {
-                m_touch.touchState.x = sample.x;
-                m_touch.touchState.y = sample.y;
-                m_touch.touchState.state = TOUCH_PRESSED;
-            }
-            else
-            {
-                m_touch.touchState.state = TOUCH_RELEASED;
-            }
+            m_touch.report.take(monotonic_ns());
+            m_touch.stateTaken = true;
         }
     }
-    if (pState != nullptr) *pState = m_touch.touchState;
+    if (pState != nullptr) *pState = m_touch.report.last();
+}
+
+void touch_frame_shown(void)
+{
+    m_touch.stateTaken = false;
 }
 
 BOOL touch_is_calibrated(void)
 {
-    return (m_touch.isCalibrated || !PlatformHasTouch()) ? 1 : 0;
+    return (m_touch.isCalibrated.load() != 0 || !PlatformHasTouch()) ? 1 : 0;
 }
 
 void touch_start_calibration(void)
 {
     m_touch.isCalibrationInProcess = 1;
+    /* Input queued before is discarded below; what was read of it counts as known. */
+    m_touch.report.flush();
     close_device();
     if (!open_device(0)) return;
 
@@ -268,4 +290,9 @@ void touch_end_calibration(void)
     close_device();
     touch_init();
     m_touch.isCalibrationInProcess = 0;
+}
+
+void touch_test_reset(void)
+{
+    touch_deinit();
 }

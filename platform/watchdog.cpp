@@ -1,8 +1,13 @@
 /* The hardware watchdog "/dev/watchdog": armed with 3 s at start-up unless
- * "WATCHDOG_OFF" is set, refreshed by the main loop, closed with the magic character. */
+ * "WATCHDOG_OFF" is set, refreshed by the main loop, closed with the magic character.
+ * A driver that refuses a time-out or an enable or disable is said once per request:
+ * the calibration switches the card off and on for every point. */
 #include "watchdog.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -20,6 +25,33 @@ constexpr char MAGIC_CLOSE = 'V';
 int m_fileHandle = -1;
 BOOL m_bWatchdogCausedReset = 0;
 BOOL m_bWatchdogEnabled = 0;
+
+/* Which refusals were said already. */
+struct Refusals
+{
+    bool timeout = false;
+    bool enable = false;
+    bool disable = false;
+};
+Refusals m_said;
+
+void set_timeout(int seconds)
+{
+    if (ioctl(m_fileHandle, WDIOC_SETTIMEOUT, &seconds) == 0 || m_said.timeout) return;
+    printf("Watchdog: the driver refused the time-out of %d s (%s)\n", seconds, strerror(errno));
+    m_said.timeout = true;
+}
+
+void set_card(bool on)
+{
+    int options = on ? WDIOS_ENABLECARD : WDIOS_DISABLECARD;
+    if (ioctl(m_fileHandle, WDIOC_SETOPTIONS, &options) == 0) return;
+    bool& said = on ? m_said.enable : m_said.disable;
+    if (said) return;
+    /* A driver loaded with nowayout cannot stop its card, for one. */
+    printf("Watchdog: the driver refused to %s the card (%s)\n", on ? "enable" : "disable", strerror(errno));
+    said = true;
+}
 
 void magic_close(void)
 {
@@ -46,10 +78,8 @@ void watchdog_init(void)
     if (ioctl(m_fileHandle, WDIOC_GETBOOTSTATUS, &status) == 0)
         m_bWatchdogCausedReset = (status != 0) ? 1 : 0;
 
-    int timeout = START_TIMEOUT_S;
-    ioctl(m_fileHandle, WDIOC_SETTIMEOUT, &timeout);
-    int options = WDIOS_ENABLECARD;
-    ioctl(m_fileHandle, WDIOC_SETOPTIONS, &options);
+    set_timeout(START_TIMEOUT_S);
+    set_card(true);
     m_bWatchdogEnabled = 1;
     ioctl(m_fileHandle, WDIOC_KEEPALIVE, 0);
 }
@@ -62,8 +92,7 @@ void watchdog_deinit(void)
 void watchdog_set_timeout_seconds(U32 seconds)
 {
     if (m_fileHandle < 0) return;
-    int timeout = (seconds == 0) ? 1 : static_cast<int>(seconds);
-    ioctl(m_fileHandle, WDIOC_SETTIMEOUT, &timeout);
+    set_timeout((seconds == 0) ? 1 : static_cast<int>(seconds));
 }
 
 U32 watchdog_get_timeout_seconds(void)
@@ -87,8 +116,7 @@ BOOL watchdog_is_enabled(void)
 void watchdog_enable(BOOL on)
 {
     if (m_fileHandle < 0) return;
-    int options = on ? WDIOS_ENABLECARD : WDIOS_DISABLECARD;
-    ioctl(m_fileHandle, WDIOC_SETOPTIONS, &options);
+    set_card(on != 0);
     m_bWatchdogEnabled = on ? 1 : 0;
 }
 

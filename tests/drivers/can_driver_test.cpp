@@ -1,15 +1,23 @@
 /* The CAN driver without CAN hardware: closed ports, port indexes, the choice between
- * bit rate and bit timing, and the interface statistics over fake sysfs attributes.
+ * bit rate and bit timing, the interface statistics over fake sysfs attributes, and a
+ * reopen while another thread transmits (over a descriptor the test hands the driver).
  * Frames on a real bus are the rig's job. */
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 
 #include <linux/can/netlink.h>
 
 #include "can_driver.h"
+#include "can_driver_internal.h"
 #include "fake_sysfs.h"
 #include "platform.h"
 
@@ -34,11 +42,14 @@ bool host_has_can(U32 port)
 class CanDriver : public ::testing::Test
 {
 protected:
+    /* Settings of one case (bit timing stays in force once set) must not reach the next. */
     void SetUp() override
     {
+        can_test_reset();
         fake_sysfs_reset();
         m_callbackCalls = 0;
     }
+    void TearDown() override { can_test_reset(); }
 };
 
 TEST_F(CanDriver, ClosedPortRefusesEverything)
@@ -158,5 +169,56 @@ TEST_F(CanDriver, StatisticsWithoutAnyReadableCounterReportFailure)
     memset(&zero, 0, sizeof(zero));
     EXPECT_EQ(memcmp(&stats, &zero, sizeof(stats)), 0);
     EXPECT_EQ(fake_sysfs_reads().size(), 6u);
+}
+/* The application's 10 ms task transmits on the signal thread while the main thread
+ * sets a new bit rate, which closes the port's socket (and here, without CAN, fails to
+ * open it again). The descriptor number the close frees is taken at once by another
+ * file, as happens in a running program: no frame may ever reach it, nor a closed
+ * descriptor (the TSan build sees a write racing the close). */
+TEST_F(CanDriver, TransmitDuringAReopenNeverReachesAClosedOrReusedDescriptor)
+{
+    if (host_has_can(0)) GTEST_SKIP() << "this host has can0";
+    std::atomic<bool> done{false};
+    std::atomic<long> sent{0};
+    std::thread tenMsTask(
+        [&]
+        {
+            CAN_MSG_T msg;
+            memset(&msg, 0, sizeof(msg));
+            msg.id = 0x64;
+            msg.msg_length = 8;
+            while (!done.load())
+                if (can_transmit_message(0, &msg) == 0) sent.fetch_add(1);
+        });
+
+    testing::internal::CaptureStdout();
+    int leaked = 0;
+    for (int round = 0; round < 2000 && leaked == 0; ++round)
+    {
+        int port[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK, 0, port), 0);
+        can_test_adopt_socket(0, port[0]);
+        /* Frames flow on the socket before it is closed. */
+        const long before = sent.load();
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (sent.load() == before && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+        can_bitrate_set(0, 500000);
+        /* The lowest free numbers: the one the close freed comes first. */
+        int other[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK, 0, other), 0);
+        std::this_thread::yield();
+        char frame[64];
+        if (read(other[1], frame, sizeof(frame)) > 0) leaked = round + 1;
+        close(other[0]);
+        close(other[1]);
+        close(port[1]);
+    }
+    done.store(true);
+    tenMsTask.join();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(leaked, 0) << "a frame reached another file in round " << leaked;
+    EXPECT_GT(sent.load(), 0) << "the transmitter ran";
+    EXPECT_EQ(can_is_open(0), 0);
 }
 } // namespace

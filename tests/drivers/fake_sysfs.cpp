@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform.h"
+#include "sysfs_attribute.h"
 
 namespace
 {
@@ -16,6 +17,7 @@ std::set<std::string> m_unreadable;
 std::set<std::string> m_unwritable;
 std::vector<FakeWrite> m_writes;
 std::vector<std::string> m_reads;
+std::vector<std::string> m_failuresSaid;
 } // namespace
 
 void fake_sysfs_reset(void)
@@ -26,6 +28,19 @@ void fake_sysfs_reset(void)
     m_unwritable.clear();
     m_writes.clear();
     m_reads.clear();
+    m_failuresSaid.clear();
+}
+
+void fake_sysfs_remove(const std::string& path)
+{
+    std::lock_guard guard(m_mutex);
+    m_values.erase(path);
+}
+
+std::vector<std::string> fake_sysfs_failures_said(void)
+{
+    std::lock_guard guard(m_mutex);
+    return m_failuresSaid;
 }
 
 void fake_sysfs_set(const std::string& path, const std::string& value)
@@ -75,11 +90,20 @@ BOOL file_exists(const char* path)
 
 BOOL read_attribute(const char* path, char* buffer, U32 length)
 {
+    return read_attribute_reporting(path, buffer, length, TRUE);
+}
+
+BOOL read_attribute_reporting(const char* path, char* buffer, U32 length, BOOL report)
+{
     std::lock_guard guard(m_mutex);
     m_reads.push_back(path);
     if (length > 0) buffer[0] = '\0';
     auto it = m_values.find(path);
-    if (it == m_values.end() || m_unreadable.count(path) != 0) return 0;
+    if (it == m_values.end() || m_unreadable.count(path) != 0)
+    {
+        if (report) m_failuresSaid.push_back(path);
+        return 0;
+    }
     if (length > 0)
     {
         size_t n = std::min<size_t>(it->second.size(), length - 1);

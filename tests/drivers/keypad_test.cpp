@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fake_sysfs.h"
+#include "gpio.h"
 #include "keypad.h"
 
 namespace
@@ -78,6 +79,37 @@ TEST(Gpio, InputReadsNonzeroValuesAsHighAndFailuresAsLow)
     EXPECT_EQ(gpio_in(2), 0);
     EXPECT_EQ(gpio_in(3), 1);
     EXPECT_EQ(gpio_in(4), 0);
+}
+
+/* The key bar reads every key on every pass: a value that cannot be read is said once
+ * per GPIO, and again only after it has been read in between. */
+TEST(Gpio, AnUnreadableValueIsSaidOnceUntilItReadsAgain)
+{
+    fake_sysfs_reset();
+    gpio_test_forget_reports();
+    for (int pass = 0; pass < 10; ++pass)
+    {
+        EXPECT_EQ(gpio_in(68), 0);
+        EXPECT_EQ(gpio_in(69), 0);
+    }
+    EXPECT_EQ(fake_sysfs_failures_said(), (std::vector<std::string>{value_path(68), value_path(69)}));
+
+    fake_sysfs_set(value_path(68), "1\n");
+    EXPECT_EQ(gpio_in(68), 1);
+    fake_sysfs_remove(value_path(68));
+    for (int pass = 0; pass < 10; ++pass)
+    {
+        EXPECT_EQ(gpio_in(68), 0);
+        EXPECT_EQ(gpio_in(69), 0);
+    }
+    EXPECT_EQ(fake_sysfs_failures_said(),
+              (std::vector<std::string>{value_path(68), value_path(69), value_path(68)}));
+
+    fake_sysfs_set(value_path(69), "0\n");
+    fake_sysfs_set_unreadable(value_path(69));
+    EXPECT_EQ(gpio_in(69), 0);
+    EXPECT_EQ(fake_sysfs_failures_said().size(), 3u) << "still the same unreadable GPIO 69";
+    gpio_test_forget_reports();
 }
 
 TEST(Gpio, SetExportsOnlyAMissingGpioThenWritesTheDirection)

@@ -1,9 +1,12 @@
-/* What the display driver accepts of a frame buffer, and its clock pacing. */
+/* What the display driver accepts of a frame buffer, where its screen buffers lie, how
+ * a frame reaches rows longer than the variant's, and its clock pacing. */
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <vector>
 
 #include "lcd_geometry.h"
+#include "lcd_layout.h"
 
 namespace
 {
@@ -39,6 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LcdGeometry,
     ::testing::Values(GeometryCase{"ThreeScreens", screen(800, 480, 800, 1440, 16), true},
                       GeometryCase{"MoreThanThree", screen(800, 480, 800, 2048, 16), true},
+                      /* Accepted: the picture is composed at its top left with the
+                       * device's stride (LcdLayout below). */
                       GeometryCase{"LargerPanel", screen(1024, 768, 1024, 2304, 16), true},
                       GeometryCase{"OneRowShort", screen(800, 480, 800, 1439, 16), false},
                       GeometryCase{"SingleScreen", screen(800, 480, 800, 480, 16), false},
@@ -62,6 +67,71 @@ TEST(LcdGeometryRequest, AsksForSixteenBitsAndThreeScreensAtOffsetZero)
     EXPECT_EQ(want.xoffset, 0u);
     EXPECT_EQ(want.yoffset, 0u);
     EXPECT_TRUE(lcd_geometry_fits(want, 800, 480));
+}
+
+struct LayoutCase
+{
+    const char* name;
+    struct fb_var_screeninfo info;
+    U32 lineLength; /* as the driver reports it; 0: none */
+    U32 width;      /* the variant's picture */
+    U32 height;
+    bool accepted;
+    U32 rowBytes;
+    size_t screenBytes;
+    size_t mapBytes;
+    bool direct;
+    friend void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LcdLayoutOf : public ::testing::TestWithParam<LayoutCase>
+{
+};
+
+/* Buffers lie one device screen (yres rows of the device's stride) apart; the toolkit
+ * composes in place only where a device row is exactly one row of the picture. */
+TEST_P(LcdLayoutOf, BuffersFollowTheDeviceStride)
+{
+    const LayoutCase& c = GetParam();
+    LcdLayout layout = {};
+    ASSERT_EQ(lcd_layout_of(c.info, c.lineLength, c.width, c.height, &layout), c.accepted);
+    if (!c.accepted) return;
+    EXPECT_EQ(layout.rowBytes, c.rowBytes);
+    EXPECT_EQ(layout.screenBytes, c.screenBytes);
+    EXPECT_EQ(layout.mapBytes, c.mapBytes);
+    EXPECT_EQ(layout.direct, c.direct);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LcdLayoutOf,
+    ::testing::Values(LayoutCase{"VariantsOwnPanel", screen(800, 480, 800, 1440, 16), 1600, 800, 480, true,
+                                 1600, 768000, 2304000, true},
+                      LayoutCase{"KeypadVariantOnItsPanel", screen(320, 240, 320, 720, 16), 640, 320, 240,
+                                 true, 640, 153600, 460800, true},
+                      LayoutCase{"LargerPanel", screen(1024, 768, 1024, 2304, 16), 2048, 800, 480, true, 2048,
+                                 1572864, 4718592, false},
+                      LayoutCase{"KeypadVariantOnTheWidePanel", screen(800, 480, 800, 1440, 16), 1600, 320,
+                                 240, true, 1600, 768000, 2304000, false},
+                      LayoutCase{"PaddedRows", screen(800, 480, 800, 1440, 16), 1664, 800, 480, true, 1664,
+                                 798720, 2396160, false},
+                      LayoutCase{"TallerPanelOfTheSameWidth", screen(800, 600, 800, 1800, 16), 1600, 800, 480,
+                                 true, 1600, 960000, 2880000, true},
+                      LayoutCase{"WiderVirtualScreen", screen(800, 480, 1024, 1440, 16), 2048, 800, 480, true,
+                                 2048, 983040, 2949120, false},
+                      LayoutCase{"NoLineLengthFromTheDriver", screen(800, 480, 1024, 1440, 16), 0, 800, 480,
+                                 true, 2048, 983040, 2949120, false},
+                      LayoutCase{"LineShorterThanAVisibleRow", screen(800, 480, 800, 1440, 16), 1000, 800,
+                                 480, false, 0, 0, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LcdCopyFrame, RowsLandAtTheDeviceStrideAndTheRestOfEachRowStays)
+{
+    constexpr U32 W = 3, H = 2, STRIDE = 10; /* 5 device pixels a row */
+    const U16 frame[W * H] = {0x1111, 0x2222, 0x3333, 0x4444, 0x5555, 0x6666};
+    std::vector<U16> device(STRIDE / 2 * 3, 0xEEEE);
+    lcd_copy_frame(frame, W, H, reinterpret_cast<U8*>(device.data()), STRIDE);
+    EXPECT_EQ(device, (std::vector<U16>{0x1111, 0x2222, 0x3333, 0xEEEE, 0xEEEE, 0x4444, 0x5555, 0x6666,
+                                        0xEEEE, 0xEEEE, 0xEEEE, 0xEEEE, 0xEEEE, 0xEEEE, 0xEEEE}));
 }
 
 struct fb_var_screeninfo timed(U32 pixclockPs, U32 hblank, U32 vblank)

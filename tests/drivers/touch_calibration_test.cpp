@@ -187,15 +187,23 @@ TEST(TouchCalibrationFit, PointsOnOneLineFail)
     testing::internal::GetCapturedStdout();
 }
 
-/* Raw values no controller gives must still end in a defined result. */
-TEST(TouchCalibrationFit, HugeRawValuesStayDefined)
+/* Raw values no controller gives must still end in a defined result. Their products,
+ * formed in 32 bits, wrap to small numbers, while the sums of the raw values themselves
+ * stay near 2^31: the determinant is -5 * 2^64 in single precision, the raw spread
+ * vanishes against it, and the fit is the centroid of the screen points (2020 / 5 = 404,
+ * 1220 / 5 = 244) with no slope, well inside the coefficients' range. */
+TEST(TouchCalibrationFit, HugeRawValuesGiveTheCentroidOfTheScreenPoints)
 {
     const S32 huge[5][2] = {{2147483647, 0}, {-2147483647, 5}, {0, 2147483647}, {1, -2147483647}, {7, 7}};
     TOUCHCALIBRATION_T cal = five_points(huge, SCREEN_POINTS);
     testing::internal::CaptureStdout();
-    touch_calibration_fit(&cal);
-    testing::internal::GetCapturedStdout();
-    SUCCEED();
+    ASSERT_EQ(touch_calibration_fit(&cal), 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const S32 expected[7] = {404 * 65536, 0, 0, 244 * 65536, 0, 0, 65536};
+    for (int k = 0; k < 7; ++k)
+        EXPECT_EQ(cal.a[k], expected[k]) << "a[" << k << "]";
+    EXPECT_EQ(out.find("nan"), std::string::npos) << out;
+    EXPECT_EQ(out.find("inf"), std::string::npos) << out;
 }
 
 TEST(TouchCalibrationLine, CoefficientsInTslibOrderThenTheScreenSize)

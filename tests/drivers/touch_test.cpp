@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -19,6 +20,9 @@
 #include "fake_platform.h"
 #include "lcd.h"
 #include "temp_dir.h"
+#include "touch_frame.h"
+#include "touch_internal.h"
+#include "touch_report.h"
 
 namespace
 {
@@ -27,8 +31,11 @@ using namespace std::chrono_literals;
 class Touch : public ::testing::Test
 {
 protected:
+    /* Every case starts from the driver's start values: the module state (calibration
+     * in process, point index, last state) outlives a closed device. */
     void SetUp() override
     {
+        touch_test_reset();
         fake_platform_reset();
         master = posix_openpt(O_RDWR | O_NOCTTY);
         ASSERT_GE(master, 0);
@@ -42,7 +49,7 @@ protected:
     }
     void TearDown() override
     {
-        touch_deinit();
+        touch_test_reset();
         close(master);
     }
 
@@ -74,6 +81,14 @@ protected:
     {
         TOUCHSTATE_T ignored;
         touch_get_state(&ignored);
+    }
+    /* The first read of a main-loop pass: the frame of the pass before has been shown.
+     * Passes lie further apart than the shortest time a state is reported. */
+    static void next_pass(TOUCHSTATE_T* pState)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(TouchReport::MIN_STATE_MS + 20));
+        touch_frame_shown();
+        touch_get_state(pState);
     }
     /* Runs the sampler while the same touch is repeated every 300 ms. */
     BOOL sample_while_touching(TOUCHCALIBRATION_T* pCal, S32 sx, S32 sy, const std::string& touch)
@@ -123,20 +138,182 @@ TEST_F(Touch, StateFollowsTheNewestPendingSample)
     sample(300, 301, true);
     settle();
     TOUCHSTATE_T state;
-    touch_get_state(&state);
+    next_pass(&state);
     EXPECT_EQ(state.state, TOUCH_PRESSED);
     EXPECT_EQ(state.x, 300);
     EXPECT_EQ(state.y, 301);
 
     sample(5000, 5000, false);
     settle();
-    touch_get_state(&state);
+    next_pass(&state);
     EXPECT_EQ(state.state, TOUCH_RELEASED);
     EXPECT_EQ(state.x, 300);
     EXPECT_EQ(state.y, 301);
 
-    touch_get_state(&state);
+    next_pass(&state);
     EXPECT_EQ(state.state, TOUCH_RELEASED) << "no new sample changes nothing";
+}
+
+/* A tap shorter than one main-loop pass: its press and release are both pending at one
+ * read. Each press must still reach the caller (the hot areas click on the press edge
+ * and the release that follows it), one state a pass, at the newest position of that
+ * press. */
+struct PendingSample
+{
+    S32 x;
+    S32 y;
+    bool pressed;
+};
+struct PendingCase
+{
+    const char* name;
+    std::vector<PendingSample> before;  /* read by one call first */
+    std::vector<PendingSample> pending; /* then all queued before the next call */
+    std::vector<TOUCHSTATE_T> reported; /* what that call and the following ones report */
+    friend void PrintTo(const PendingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TouchPending : public Touch, public ::testing::WithParamInterface<PendingCase>
+{
+protected:
+    void queue(const std::vector<PendingSample>& samples)
+    {
+        std::string out;
+        for (const PendingSample& s : samples)
+            append(out, s.x, s.y, s.pressed);
+        ASSERT_EQ(write(master, out.data(), out.size()), static_cast<ssize_t>(out.size()));
+        settle();
+    }
+};
+
+TEST_P(TouchPending, EveryPressReachesTheCallerAtItsNewestPosition)
+{
+    const PendingCase& c = GetParam();
+    touch_init();
+    prime();
+    TOUCHSTATE_T state;
+    if (!c.before.empty())
+    {
+        queue(c.before);
+        next_pass(&state);
+    }
+    queue(c.pending);
+    for (size_t i = 0; i < c.reported.size(); ++i)
+    {
+        next_pass(&state);
+        EXPECT_EQ(state.state, c.reported[i].state) << "pass " << i;
+        EXPECT_EQ(state.x, c.reported[i].x) << "pass " << i;
+        EXPECT_EQ(state.y, c.reported[i].y) << "pass " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TouchPending,
+    ::testing::Values(
+        PendingCase{"TapWithinOnePass",
+                    {},
+                    {{100, 200, true}, {0, 0, false}},
+                    {{100, 200, TOUCH_PRESSED}, {100, 200, TOUCH_RELEASED}, {100, 200, TOUCH_RELEASED}}},
+        PendingCase{"TapThatMovedWithinOnePass",
+                    {},
+                    {{10, 11, true}, {20, 21, true}, {0, 0, false}},
+                    {{20, 21, TOUCH_PRESSED}, {20, 21, TOUCH_RELEASED}}},
+        PendingCase{"TwoTapsWithinOnePass",
+                    {},
+                    {{30, 31, true}, {0, 0, false}, {40, 41, true}, {0, 0, false}},
+                    {{30, 31, TOUCH_PRESSED},
+                     {30, 31, TOUCH_RELEASED},
+                     {40, 41, TOUCH_PRESSED},
+                     {40, 41, TOUCH_RELEASED},
+                     {40, 41, TOUCH_RELEASED}}},
+        PendingCase{"ReleaseAndNewPressWithinOnePass",
+                    {{5, 6, true}},
+                    {{0, 0, false}, {60, 61, true}},
+                    {{5, 6, TOUCH_RELEASED}, {60, 61, TOUCH_PRESSED}, {60, 61, TOUCH_PRESSED}}},
+        /* Past the eight states the driver holds, the oldest whole taps give way. */
+        PendingCase{"SixTapsWithinOnePassKeepTheNewestFour",
+                    {},
+                    {{10, 1, true},
+                     {0, 0, false},
+                     {20, 2, true},
+                     {0, 0, false},
+                     {30, 3, true},
+                     {0, 0, false},
+                     {40, 4, true},
+                     {0, 0, false},
+                     {50, 5, true},
+                     {0, 0, false},
+                     {60, 6, true},
+                     {0, 0, false}},
+                    {{30, 3, TOUCH_PRESSED},
+                     {30, 3, TOUCH_RELEASED},
+                     {40, 4, TOUCH_PRESSED},
+                     {40, 4, TOUCH_RELEASED},
+                     {50, 5, TOUCH_PRESSED},
+                     {50, 5, TOUCH_RELEASED},
+                     {60, 6, TOUCH_PRESSED},
+                     {60, 6, TOUCH_RELEASED},
+                     {60, 6, TOUCH_RELEASED}}},
+        PendingCase{"HeldTouchMovesToTheNewestPosition",
+                    {{5, 6, true}},
+                    {{7, 8, true}, {9, 10, true}},
+                    {{9, 10, TOUCH_PRESSED}, {9, 10, TOUCH_PRESSED}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+/* The hot areas read the state first in a pass, a screen's update callback reads it
+ * again later in the same pass. A tap whose press and release arrive between the two
+ * reads must not be taken by the second one: every read of a pass agrees, and the tap
+ * reaches the hot areas' reads of the next two passes. */
+TEST_F(Touch, ReadsWithinOnePassAgreeSoTheNextPassGetsTheTap)
+{
+    touch_init();
+    prime();
+    TOUCHSTATE_T hotAreas;
+    next_pass(&hotAreas);
+    EXPECT_EQ(hotAreas.state, TOUCH_NONE);
+    sample(70, 71, true);
+    sample(0, 0, false);
+    settle();
+    TOUCHSTATE_T update;
+    touch_get_state(&update);
+    EXPECT_EQ(update.state, TOUCH_NONE) << "the pass's state";
+    next_pass(&hotAreas);
+    EXPECT_EQ(hotAreas.state, TOUCH_PRESSED);
+    EXPECT_EQ(hotAreas.x, 70);
+    EXPECT_EQ(hotAreas.y, 71);
+    touch_get_state(&update);
+    EXPECT_EQ(update.state, TOUCH_PRESSED) << "the pass's state";
+    next_pass(&hotAreas);
+    EXPECT_EQ(hotAreas.state, TOUCH_RELEASED);
+    EXPECT_EQ(hotAreas.x, 70);
+}
+
+/* The application's 10 ms task sees a button's press flag only if it stays up over its
+ * ticks: a quick tap is reported as pressed for a while, however fast the passes come. */
+TEST_F(Touch, QuickTapStaysPressedForFiftyMilliseconds)
+{
+    touch_init();
+    prime();
+    sample(80, 81, true);
+    sample(0, 0, false);
+    settle();
+    const auto before = std::chrono::steady_clock::now();
+    TOUCHSTATE_T state;
+    touch_frame_shown();
+    touch_get_state(&state);
+    ASSERT_EQ(state.state, TOUCH_PRESSED);
+    int pressedPasses = 1;
+    const auto limit = before + 20s;
+    while (state.state == TOUCH_PRESSED && std::chrono::steady_clock::now() < limit)
+    {
+        touch_frame_shown();
+        touch_get_state(&state);
+        if (state.state == TOUCH_PRESSED) ++pressedPasses;
+    }
+    const auto releasedBy = std::chrono::steady_clock::now();
+    ASSERT_EQ(state.state, TOUCH_RELEASED);
+    EXPECT_GE(releasedBy - before, std::chrono::milliseconds(TouchReport::MIN_STATE_MS));
+    EXPECT_GT(pressedPasses, 1) << "passes without a pause still see the press";
 }
 
 TEST_F(Touch, CalibratedOnlyWithAReadableCalibrationFile)
@@ -151,6 +328,35 @@ TEST_F(Touch, CalibratedOnlyWithAReadableCalibrationFile)
     TempDir::write(dir.file("pointercal"), "1 0 0 0 1 0 1 800 480");
     setenv("TSLIB_CALIBFILE", dir.file("pointercal").c_str(), 1);
     touch_init();
+    EXPECT_EQ(touch_is_calibrated(), 1);
+}
+
+/* The application's 10 ms task asks touch_is_calibrated on the signal thread while the
+ * main thread ends a calibration (touch_init decides the flag again): no data race. */
+TEST_F(Touch, CalibratedFlagIsReadAcrossThreadsWhileTheMainThreadDecidesIt)
+{
+    TempDir::write(dir.file("pointercal"), "1 0 0 0 1 0 1 800 480");
+    setenv("TSLIB_CALIBFILE", dir.file("pointercal").c_str(), 1);
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
+    std::thread tenMsTask(
+        [&]
+        {
+            while (!done.load())
+            {
+                (void)touch_is_calibrated();
+                reads.fetch_add(1);
+            }
+        });
+    /* Until the two threads have overlapped for a while, however the machine is loaded. */
+    const auto limit = std::chrono::steady_clock::now() + 20s;
+    for (int i = 0; (i < 20 || reads.load() < 1000) && std::chrono::steady_clock::now() < limit; ++i)
+    {
+        touch_start_calibration();
+        touch_end_calibration();
+    }
+    done.store(true);
+    tenMsTask.join();
     EXPECT_EQ(touch_is_calibrated(), 1);
 }
 
@@ -199,12 +405,12 @@ TEST_F(Touch, StateIsNotReadDuringCalibration)
     sample(40, 41, true);
     settle();
     TOUCHSTATE_T state;
-    touch_get_state(&state);
+    next_pass(&state);
     ASSERT_EQ(state.state, TOUCH_PRESSED);
     touch_start_calibration();
     sample(900, 901, true);
     settle();
-    touch_get_state(&state);
+    next_pass(&state);
     EXPECT_EQ(state.x, 40);
     EXPECT_EQ(state.state, TOUCH_PRESSED);
 }
@@ -331,7 +537,7 @@ TEST_F(Touch, FitThatCannotBeSavedIsUsedForTheRun)
         sample(2 * sx + 100, 3 * sy + 50, true);
         settle();
         TOUCHSTATE_T state;
-        touch_get_state(&state);
+        next_pass(&state);
         EXPECT_EQ(state.state, TOUCH_PRESSED);
         EXPECT_NEAR(state.x, sx, 1) << "screen " << sx << ", " << sy;
         EXPECT_NEAR(state.y, sy, 1) << "screen " << sx << ", " << sy;

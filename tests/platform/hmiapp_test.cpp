@@ -1,11 +1,23 @@
 // The real hmiapp in the sandbox: the warning screen without a frame buffer, the main
-// loop past the version gate, outside events and the SIGTERM shutdown with exit code 0.
+// loop past the version gate, outside events and the SIGTERM shutdown with exit code 0;
+// a program without real-time rights or without its 10 ms timer.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <linux/audit.h>
+#include <linux/capability.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <functional>
 #include <unistd.h>
 #include <chrono>
 #include <cstdlib>
@@ -20,7 +32,8 @@ using namespace std::chrono;
 class Hmiapp
 {
 public:
-    explicit Hmiapp(const std::vector<std::string>& env)
+    /* beforeExec runs in the child: how the system restricts the program. */
+    explicit Hmiapp(const std::vector<std::string>& env, const std::function<void()>& beforeExec = {})
     {
         int fds[2];
         if (pipe(fds) != 0) return;
@@ -33,6 +46,7 @@ public:
             close(fds[1]);
             for (const auto& e : env)
                 putenv(const_cast<char*>(e.c_str()));
+            if (beforeExec) beforeExec();
             execl(HMIAPP_PATH, HMIAPP_PATH, static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -156,6 +170,76 @@ TEST(Hmiapp, UnparsableKernelReleaseGivesTheWarningScreen)
     EXPECT_FALSE(app.exited());
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait_exit(), 0) << app.output();
+}
+
+size_t count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+/* A system that gives the program no real-time rights: no CAP_SYS_NICE after exec, and
+ * no real-time priority allowed by the resource limit. */
+void without_real_time_rights()
+{
+    prctl(PR_CAPBSET_DROP, CAP_SYS_NICE, 0, 0, 0);
+    const struct rlimit none = {0, 0};
+    setrlimit(RLIMIT_RTPRIO, &none);
+}
+
+/* A system whose policy refuses interval timers (setitimer answers EPERM). */
+void without_interval_timers()
+{
+#if defined(__x86_64__)
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<__u32>(offsetof(struct seccomp_data, arch))),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<__u32>(offsetof(struct seccomp_data, nr))),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_setitimer, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {static_cast<unsigned short>(sizeof(filter) / sizeof(filter[0])), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        _exit(126);
+#else
+    _exit(126);
+#endif
+}
+
+/* The 10 ms task then runs at normal priority: said once, and the program runs on. */
+TEST(Hmiapp, WithoutRealTimeRightsTheSignalThreadSaysSoOnceAndRunsOn)
+{
+    write_text("/etc/VERSION", "150\n");
+    Hmiapp app(environment("2.6.35.3-100"), without_real_time_rights);
+    ASSERT_TRUE(app.wait_for_output(" KB\n")) << app.output();
+    usleep(700000);
+    EXPECT_FALSE(app.exited()) << app.output();
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait_exit(), 0) << app.output();
+    const std::string said = "ERROR: Failed to set real-time priority 99 of the signal thread (" +
+                             std::string(strerror(EPERM)) + ")";
+    EXPECT_EQ(count(app.output(), said), 1u) << app.output();
+}
+
+/* Without its 10 ms timer the program cannot do its job: it says so and ends with a
+ * non-zero exit, through the ordered shutdown. */
+TEST(Hmiapp, WithoutTheTenMillisecondTimerTheProgramSaysSoAndEndsNonZero)
+{
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the system-call filter of this test is written for x86-64";
+#endif
+    write_text("/etc/VERSION", "150\n");
+    Hmiapp app(environment("2.6.35.3-100"), without_interval_timers);
+    ASSERT_TRUE(app.started());
+    EXPECT_EQ(app.wait_exit(), 255) << app.output();
+    const std::string said = "ERROR: Failed to start the 10 ms timer (" + std::string(strerror(EPERM)) + ")";
+    EXPECT_EQ(count(app.output(), said), 1u) << app.output();
+    EXPECT_NE(app.output().find("Shutdown...\n"), std::string::npos) << app.output();
 }
 
 TEST(Hmiapp, PastTheGateStartUpRunsAndWithoutDisplayEndsInTheDisplayDriver)

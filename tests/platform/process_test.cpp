@@ -115,16 +115,22 @@ namespace
 class Process : public ::testing::Test
 {
 protected:
+    /* Every case starts from the spine's start values: the exit code and flag (in the
+     * platform information block), the initialised flag and an empty callback table. */
     void SetUp() override
     {
         g_calls.clear();
         platform_info_test_reset();
+        platform_test_clear_initialised();
+        platform_test_clear_shutdown_callbacks();
     }
     void TearDown() override
     {
         platform_info_test_set_release(nullptr);
         platform_info_test_set_root(nullptr);
         platform_info_test_reset();
+        platform_test_clear_initialised();
+        platform_test_clear_shutdown_callbacks();
     }
 };
 

@@ -126,6 +126,20 @@ TEST_F(TimerService, NotInitialisedRefusesAndProcessDoesNothing)
     EXPECT_TRUE(g_calls.empty());
 }
 
+/* No callback, nothing to run: refused, and no entry is taken for it. */
+TEST_F(TimerService, NullCallbackIsRefusedAndTakesNoEntry)
+{
+    EXPECT_FALSE(timer_register(nullptr, 10, 10));
+    EXPECT_FALSE(timer_register(nullptr, 0, 0));
+    TIMERCALLBACKFUNC_T fillers[] = {cb<100>, cb<101>, cb<102>, cb<103>, cb<104>, cb<105>, cb<106>,
+                                     cb<107>, cb<108>, cb<109>, cb<110>, cb<111>, cb<112>, cb<113>,
+                                     cb<114>, cb<115>, cb<116>, cb<117>, cb<118>, cb<119>};
+    for (auto f : fillers)
+        EXPECT_TRUE(timer_register(f, 10, 10)) << "all twenty entries are still free";
+    timer_process();
+    EXPECT_EQ(g_calls.size(), 20u);
+}
+
 TEST_F(TimerService, DeregisterFreesEveryEntryOfTheCallback)
 {
     ASSERT_TRUE(timer_register(cb<1>, 10, 10));

@@ -91,6 +91,24 @@ int watchdog(int seconds, bool close)
     return 0;
 }
 
+/* watchdog-refusals TIMES: arms the watchdog, then TIMES over switches the card off and
+ * on (as every touch calibration point does) and asks for a time-out of 5000 s, more
+ * than the i6300esb takes; leaves the card running. */
+int watchdog_refusals(int times)
+{
+    watchdog_init();
+    say("armed %d\n", static_cast<int>(watchdog_is_enabled()));
+    for (int i = 0; i < times; ++i)
+    {
+        watchdog_enable(0);
+        watchdog_enable(1);
+        watchdog_set_timeout_seconds(5000);
+        watchdog_refresh();
+    }
+    say("timeout %u\n", watchdog_get_timeout_seconds());
+    return 0;
+}
+
 /* keys SECONDS: reports every change of the key code. */
 int keys(int seconds)
 {
@@ -250,7 +268,8 @@ int touch_cal(void)
 
 int usage(void)
 {
-    fprintf(stderr, "usage: drivers-probe fb FRAMES HOLD_MS | watchdog SECONDS close|stay | keys SECONDS |\n"
+    fprintf(stderr, "usage: drivers-probe fb FRAMES HOLD_MS | watchdog SECONDS close|stay |\n"
+                    "       watchdog-refusals TIMES | keys SECONDS |\n"
                     "       buzzer MS [muted] | can-rx PORT COUNT TIMEOUT_MS |\n"
                     "       can-tx PORT ID EXT RTR LEN HEX | can-bitrate PORT RATE\n");
     return 64;
@@ -266,6 +285,7 @@ int main(int argc, char** argv)
     if (cmd == "fb" && argc == 4) return fb(static_cast<int>(arg(2)), static_cast<int>(arg(3)));
     if (cmd == "watchdog" && argc == 4)
         return watchdog(static_cast<int>(arg(2)), std::string(argv[3]) == "close");
+    if (cmd == "watchdog-refusals" && argc == 3) return watchdog_refusals(static_cast<int>(arg(2)));
     if (cmd == "keys" && argc == 3) return keys(static_cast<int>(arg(2)));
     if (cmd == "buzzer" && argc >= 3) return buzzer(static_cast<int>(arg(2)), argc > 3);
     if (cmd == "can-rx" && argc == 5)
