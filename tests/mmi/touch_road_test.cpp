@@ -43,8 +43,9 @@ void buttonPress()
 }
 void buttonRelease()
 {
-    g_btnStatus = 0;
+    /* Logged before the flag falls: the signal thread acts on the fall at once. */
     callLog().add("release");
+    g_btnStatus = 0;
 }
 void buttonClicked()
 {
