@@ -386,6 +386,41 @@ TEST_F(Session, FailedStepsAreRetriedOnTheNextPass)
     }
 }
 
+TEST_F(Session, FirmwareFileWithVersion255IsNeverFlashed)
+{
+    struct Case
+    {
+        int boardApp; /* -1: no valid application */
+        bool started;
+    } cases[] = {{5, true}, {-1, false}};
+    for (const Case& c : cases)
+    {
+        TearDown();
+        SetUp();
+        if (c.boardApp < 0)
+            board->erase_application();
+        else
+            board->install_application(static_cast<uint8_t>(c.boardApp));
+        write_firmware(fw::image(0xFF, 10));
+        board->start();
+        ASSERT_TRUE(ioboard_open());
+        if (c.started)
+        {
+            ASSERT_TRUE(wait_until([] { return ioboard_is_running() == 1; })) << c.boardApp;
+            EXPECT_EQ(board->app_version(), c.boardApp);
+        }
+        else
+        {
+            const std::string line = "I/O Board: Application cannot be flashed as no firmware file present!";
+            ASSERT_TRUE(wait_until([&] { return test_log_count(line) >= 3; })) << c.boardApp;
+            EXPECT_EQ(board->count("$x"), 0);
+        }
+        EXPECT_EQ(board->count("$e,"), 0) << c.boardApp;
+        EXPECT_EQ(board->count("$p,"), 0) << c.boardApp;
+        EXPECT_FALSE(logged("I/O Board: Flashing new Application v255...")) << c.boardApp;
+    }
+}
+
 TEST_F(Session, BoardWithoutApplicationAndNoFileIsNeverStarted)
 {
     board->erase_application();
