@@ -324,6 +324,11 @@ void FakeBoard::handle(const std::string& text)
             break;
         case 'W':
         {
+            if (!m_mis.versionReply.empty())
+            {
+                reply(m_mis.versionReply);
+                break;
+            }
             const uint8_t app = app_version_locked();
             std::string w = "$W,";
             w += m_inApp ? "m," + hex(app, 2) + ",B," + hex(m_bootVersion, 2)

@@ -56,6 +56,7 @@ struct Misbehaviour
     bool wrongFlashChecksum = false;
     bool ignoreSettings = false; /* "$M", "$Q", "$E", "$D" are not followed */
     bool ignoreStart = false;    /* "$x" leaves the boot loader running */
+    std::string versionReply;    /* when set, "$W" is answered with this text */
 };
 
 class FakeBoard
@@ -79,7 +80,7 @@ public:
     void set_hardware_id(int id); /* -1: 15-character version reply without it */
     /* Writes a valid application of this version into flash (as if flashed earlier). */
     void install_application(uint8_t version);
-    void erase_application();          /* flash all 0xFF: version 255 */
+    void erase_application(); /* flash all 0xFF: version 255 */
     /* Start in the application personality, already streaming (as after an earlier
      * session); a started application otherwise streams only once "$T" selects a set. */
     void set_in_application(bool app);
