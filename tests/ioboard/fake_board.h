@@ -97,6 +97,10 @@ public:
     uint8_t app_version();                /* as the board would report it */
     std::vector<std::string> received();  /* every valid sentence received, without "*CC" */
     int count(const std::string& prefix); /* received sentences starting with prefix */
+    /* Host lines that were not a valid sentence: no "$", no "*" before two checksum
+     * digits, digits that are not upper case (the driver writes "0123456789ABCDEF"), or
+     * a wrong sum. The board ignores them; a driver must never send one. */
+    int rejected() const { return m_rejected.load(); }
     void clear_received();
     uint8_t resistive(int group);
     uint8_t gain(int group);
@@ -122,6 +126,7 @@ private:
     std::string m_slavePath;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_rejected{0};
     std::mutex m_lock;
     std::string m_rx;
     bool m_inApp = false;
