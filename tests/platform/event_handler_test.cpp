@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <atomic>
 #include <chrono>
@@ -48,6 +50,12 @@ class UsbStick : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The set-up empties "/media" and "/app/event": never the machine's own.
+        struct statfs fs
+        {
+        };
+        ASSERT_TRUE(statfs("/media", &fs) == 0 && fs.f_type == TMPFS_MAGIC)
+            << "run inside tests/sandbox/run-in-sandbox.sh, which gives a private /media";
         EventHandlerInit();
         // Back to "no stick" whatever an earlier test of this process left.
         for (const char* dir : {"/media", "/app/event"})
