@@ -9,6 +9,10 @@ typedef FILE FILE_T;
 
 BOOL FolderGetFullPath(FOLDERLOC_T location, const char* relPath, char* buffer, U32 size);
 BOOL FolderExists(FOLDERLOC_T location, const char* relPath);
+/* 1 when the path is a folder that, with every symbolic link and "." or ".." resolved,
+ * lies inside the location's own folder (not that folder itself). For names that come
+ * from outside and must stay below their location. */
+BOOL FolderExistsInside(FOLDERLOC_T location, const char* relPath);
 BOOL FolderCreate(FOLDERLOC_T location, const char* relPath);
 BOOL FolderCreateRecursive(FOLDERLOC_T location, const char* relPath);
 BOOL FolderRemove(FOLDERLOC_T location, const char* relPath);

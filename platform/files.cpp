@@ -1,11 +1,16 @@
 /* Files and folders below the fixed folder table. Every path is a folder location plus
  * a relative path with either slash; the joined path is normalised (forward slashes, no
- * trailing slash) and cut to the buffer. The functions keep no state. */
+ * trailing slash) and cut to the buffer. A location outside the table is refused by
+ * every call. The functions keep no state. */
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include "files.h"
 
@@ -16,17 +21,27 @@ constexpr std::array<const char*, FOLDERLOC_MAX> m_paFolderLocations = {
     "/app", "/app/bin", "/app/data", "/app/data/config", "/app/data/log", "/app/event", "/media", "/tmp",
 };
 
+/* The location's folder, or null for a value outside the table (which would otherwise
+ * make the relative path one from the root). */
 const char* location_path(FOLDERLOC_T location)
 {
-    const auto index = static_cast<size_t>(location);
-    return index < m_paFolderLocations.size() ? m_paFolderLocations[index] : "";
+    const auto index = static_cast<U32>(location);
+    return index < m_paFolderLocations.size() ? m_paFolderLocations[index] : nullptr;
 }
 
-/* "%s/%s" of the location and the relative path, cut to size. */
-void join_path(FOLDERLOC_T location, const char* relPath, char* buffer, size_t size)
+/* "%s/%s" of the location and the relative path, cut to size; false (and an empty
+ * text) for an unknown location. */
+bool join_path(FOLDERLOC_T location, const char* relPath, char* buffer, size_t size)
 {
-    if (size == 0) return;
-    snprintf(buffer, size, "%s/%s", location_path(location), relPath != nullptr ? relPath : "");
+    if (size == 0) return false;
+    const char* folder = location_path(location);
+    if (folder == nullptr)
+    {
+        buffer[0] = '\0';
+        return false;
+    }
+    snprintf(buffer, size, "%s/%s", folder, relPath != nullptr ? relPath : "");
+    return true;
 }
 
 void normalise(char* path)
@@ -40,13 +55,15 @@ void normalise(char* path)
         path[--len] = '\0';
 }
 
-/* The normalised full path in a buffer of its own. */
+/* The normalised full path in a buffer of its own; `known` is false (and the text
+ * empty) for a location outside the table. */
 struct FullPath
 {
     char text[PATH_BUFFER_SIZE];
+    bool known;
     FullPath(FOLDERLOC_T location, const char* relPath)
     {
-        join_path(location, relPath, text, sizeof(text));
+        known = join_path(location, relPath, text, sizeof(text));
         normalise(text);
     }
 };
@@ -58,29 +75,109 @@ bool is_folder(const char* path)
     };
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+/* The open flags of an fopen mode text ("r", "w", "a", then any of "+", "b", "x", "e");
+ * false for a text that is not a mode. */
+bool open_flags(const char* mode, int* flags)
+{
+    switch (mode[0])
+    {
+        case 'r':
+            *flags = O_RDONLY;
+            break;
+        case 'w':
+            *flags = O_WRONLY | O_CREAT | O_TRUNC;
+            break;
+        case 'a':
+            *flags = O_WRONLY | O_CREAT | O_APPEND;
+            break;
+        default:
+            return false;
+    }
+    for (const char* m = mode + 1; *m != '\0'; ++m)
+    {
+        if (*m == '+') *flags = (*flags & ~O_ACCMODE) | O_RDWR;
+        if (*m == 'x') *flags |= O_EXCL;
+        if (*m == 'e') *flags |= O_CLOEXEC;
+    }
+    return true;
+}
+
+/* fopen of a regular file only. The files this layer opens come also from outside (the
+ * stick's announcement, the command files of the system's scripts), and are opened by
+ * the 10 ms task and the main loop: a FIFO there would hold the open until somebody
+ * writes it, a device would be read. So nothing but a regular file is opened, and the
+ * open itself never waits (O_NONBLOCK; it has no effect on a regular file's reads). */
+FILE* open_regular_file(const char* path, const char* mode)
+{
+    int flags = 0;
+    if (!open_flags(mode, &flags))
+    {
+        errno = EINVAL;
+        return nullptr;
+    }
+    struct stat st
+    {
+    };
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode))
+    {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int fd = open(path, flags | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0) return nullptr;
+    /* Checked again on what was opened: the path may have changed since the stat. */
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* stream = fdopen(fd, mode);
+    if (stream == nullptr) close(fd);
+    return stream;
+}
 } // namespace
 
 BOOL FolderGetFullPath(FOLDERLOC_T location, const char* relPath, char* buffer, U32 size)
 {
-    if (buffer == nullptr || size == 0) return TRUE;
-    join_path(location, relPath, buffer, size);
+    if (buffer == nullptr || size == 0) return location_path(location) != nullptr ? TRUE : FALSE;
+    const bool known = join_path(location, relPath, buffer, size);
     normalise(buffer);
-    return TRUE;
+    return known ? TRUE : FALSE;
 }
 
 BOOL FolderExists(FOLDERLOC_T location, const char* relPath)
 {
-    return is_folder(FullPath(location, relPath).text);
+    const FullPath full(location, relPath);
+    return full.known && is_folder(full.text) ? TRUE : FALSE;
+}
+
+BOOL FolderExistsInside(FOLDERLOC_T location, const char* relPath)
+{
+    const FullPath full(location, relPath);
+    if (!full.known) return FALSE;
+    char base[PATH_MAX];
+    char real[PATH_MAX];
+    if (realpath(location_path(location), base) == nullptr || realpath(full.text, real) == nullptr)
+        return FALSE;
+    size_t n = strlen(base);
+    if (n == 1) n = 0; /* the location is the root itself: every path is inside */
+    return strncmp(real, base, n) == 0 && real[n] == '/' && real[n + 1] != '\0' && is_folder(real) ? TRUE
+                                                                                                   : FALSE;
 }
 
 BOOL FolderCreate(FOLDERLOC_T location, const char* relPath)
 {
-    return mkdir(FullPath(location, relPath).text, 0777) == 0 ? TRUE : FALSE;
+    const FullPath full(location, relPath);
+    return full.known && mkdir(full.text, 0777) == 0 ? TRUE : FALSE;
 }
 
 BOOL FolderCreateRecursive(FOLDERLOC_T location, const char* relPath)
 {
     FullPath full(location, relPath);
+    if (!full.known) return FALSE;
     char* path = full.text;
     for (char* p = path + 1; *p != '\0'; ++p)
     {
@@ -96,13 +193,14 @@ BOOL FolderCreateRecursive(FOLDERLOC_T location, const char* relPath)
 
 BOOL FolderRemove(FOLDERLOC_T location, const char* relPath)
 {
-    return rmdir(FullPath(location, relPath).text) == 0 ? TRUE : FALSE;
+    const FullPath full(location, relPath);
+    return full.known && rmdir(full.text) == 0 ? TRUE : FALSE;
 }
 
 U64 FolderGetFreeSpace(FOLDERLOC_T location, const char* relPath)
 {
     char path[PATH_BUFFER_SIZE];
-    join_path(location, relPath, path, sizeof(path));
+    if (!join_path(location, relPath, path, sizeof(path))) return 0;
     struct statvfs vfs
     {
     };
@@ -112,36 +210,41 @@ U64 FolderGetFreeSpace(FOLDERLOC_T location, const char* relPath)
 
 BOOL FileExists(FOLDERLOC_T location, const char* name)
 {
+    const FullPath full(location, name);
     struct stat st
     {
     };
-    return stat(FullPath(location, name).text, &st) == 0 && !S_ISDIR(st.st_mode) ? TRUE : FALSE;
+    return full.known && stat(full.text, &st) == 0 && !S_ISDIR(st.st_mode) ? TRUE : FALSE;
 }
 
 S32 FileSize(FOLDERLOC_T location, const char* name)
 {
+    const FullPath full(location, name);
     struct stat st
     {
     };
-    if (stat(FullPath(location, name).text, &st) != 0) return -1;
+    if (!full.known || stat(full.text, &st) != 0) return -1;
     return static_cast<S32>(st.st_size);
 }
 
 BOOL FileRename(FOLDERLOC_T oldLocation, const char* oldName, FOLDERLOC_T newLocation, const char* newName)
 {
-    return rename(FullPath(oldLocation, oldName).text, FullPath(newLocation, newName).text) == 0 ? TRUE
-                                                                                                 : FALSE;
+    const FullPath from(oldLocation, oldName);
+    const FullPath to(newLocation, newName);
+    return from.known && to.known && rename(from.text, to.text) == 0 ? TRUE : FALSE;
 }
 
 BOOL FileRemove(FOLDERLOC_T location, const char* name)
 {
-    return remove(FullPath(location, name).text) == 0 ? TRUE : FALSE;
+    const FullPath full(location, name);
+    return full.known && remove(full.text) == 0 ? TRUE : FALSE;
 }
 
 FILE_T* FileOpen(FOLDERLOC_T location, const char* name, const char* mode)
 {
     if (mode == nullptr) return nullptr;
-    return fopen(FullPath(location, name).text, mode);
+    const FullPath full(location, name);
+    return full.known ? open_regular_file(full.text, mode) : nullptr;
 }
 
 void FileClose(FILE_T* pFile)

@@ -9,6 +9,20 @@
 
 namespace
 {
+/* The version query into the state block's version fields: a failed query leaves the
+ * fields it did not reach as they were (those it parsed keep their new values). */
+BOOL query_version_fields(U32* isBootloader)
+{
+    U32 bootVersion = m_data.bootloaderVersion.load();
+    U32 appVersion = m_data.applicationVersion.load();
+    U32 hardware = m_data.hardwareId.load();
+    const BOOL ok = ioboard_cmd_get_version_info(isBootloader, &bootVersion, &appVersion, &hardware);
+    m_data.bootloaderVersion = bootVersion;
+    m_data.applicationVersion = appVersion;
+    m_data.hardwareId = hardware;
+    return ok;
+}
+
 void link_state_probe_pass(void)
 {
     {
@@ -17,22 +31,16 @@ void link_state_probe_pass(void)
     }
     ioboard_send_command("$Z,%04X", IOBOARD_PROBE_GUARD);
     ioboard_pause_ms(IOBOARD_COMMAND_PAUSE_MS);
-    U32 boot = 0, bootVersion = 0, appVersion = 0, hardware = 0;
-    const BOOL ok = ioboard_cmd_get_version_info(&boot, &bootVersion, &appVersion, &hardware);
-    m_data.bootloaderVersion = bootVersion;
-    m_data.applicationVersion = appVersion;
-    m_data.hardwareId = hardware;
+    U32 boot = 0;
+    const BOOL ok = query_version_fields(&boot);
     if (!ok || m_data.stopRequest.load()) return;
     ioboard_update_check();
 }
 
 void startup_check_pass(void)
 {
-    U32 boot = 0, bootVersion = 0, appVersion = 0, hardware = 0;
-    const BOOL ok = ioboard_cmd_get_version_info(&boot, &bootVersion, &appVersion, &hardware);
-    m_data.bootloaderVersion = bootVersion;
-    m_data.applicationVersion = appVersion;
-    m_data.hardwareId = hardware;
+    U32 boot = 0;
+    const BOOL ok = query_version_fields(&boot);
     if (!ok)
     {
         if (!m_data.stopRequest.load()) ioboard_log("I/O Board: Bad response from version check!");
@@ -40,7 +48,9 @@ void startup_check_pass(void)
         return;
     }
     ioboard_log("I/O Board: Init - Bootloader v%d, Application v%d, Hardware 0x%02X\n",
-                static_cast<int>(bootVersion), static_cast<int>(appVersion), static_cast<unsigned>(hardware));
+                static_cast<int>(m_data.bootloaderVersion.load()),
+                static_cast<int>(m_data.applicationVersion.load()),
+                static_cast<unsigned>(m_data.hardwareId.load()));
     if (boot)
     {
         m_data.linkState = 0;

@@ -145,6 +145,16 @@ BOOL ioboard_read_firmware(void)
         free_image();
         return 0;
     }
+    /* 255 is what a board without a valid application reports: flashed, the board would
+     * report it again and be erased and flashed on every pass. */
+    if (image[IOBOARD_FW_VERSION_OFFSET] == NO_APPLICATION)
+    {
+        ioboard_log(
+            "I/O Board: Application version 255 of firmware file %s means no application, file refused!\n",
+            path);
+        free_image();
+        return 0;
+    }
     const U32 sum = image_sum(image, length);
     if (sum != be16(image + IOBOARD_FW_CHECKSUM_OFFSET))
     {

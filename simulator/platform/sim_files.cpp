@@ -71,6 +71,38 @@ BOOL FolderExists(FOLDERLOC_T location, const char* relPath)
     return (st.exists && st.folder) ? 1 : 0;
 }
 
+namespace
+{
+/* The path with every link and junction resolved; false when it cannot be opened. */
+bool final_path(const char* path, char* out, DWORD size)
+{
+    const HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+    {
+        return false;
+    }
+    const DWORD n = GetFinalPathNameByHandleA(h, out, size, FILE_NAME_NORMALIZED);
+    CloseHandle(h);
+    return n > 0 && n < size;
+}
+} // namespace
+
+BOOL FolderExistsInside(FOLDERLOC_T location, const char* relPath)
+{
+    const SimPath base(location, "");
+    const SimPath path(location, relPath);
+    char realBase[MAX_PATH];
+    char realPath[MAX_PATH];
+    if (!stat_path(path.text).folder || !final_path(base.text, realBase, MAX_PATH) ||
+        !final_path(path.text, realPath, MAX_PATH))
+    {
+        return 0;
+    }
+    const size_t n = std::strlen(realBase);
+    return (_strnicmp(realPath, realBase, n) == 0 && realPath[n] == '\\' && realPath[n + 1] != '\0') ? 1 : 0;
+}
+
 BOOL FolderCreate(FOLDERLOC_T location, const char* relPath)
 {
     const SimPath path(location, relPath);

@@ -63,14 +63,17 @@ void write_command_file(const char* name, const char* text)
 }
 
 /* The folder name comes from outside and becomes part of a path below "/media": the
- * line end is cut off, and a name that could leave "/media" is refused. */
+ * line end is cut off, and a name that could leave "/media" is refused. "" and "." name
+ * "/media" itself, which never goes away, so the stick would stay for the whole run. A
+ * name may be announced before its folder is there; a folder that is there must be a
+ * real one below "/media", not a link out of it. */
 bool take_folder_name(char* name)
 {
     name[strcspn(name, "\r\n")] = '\0';
-    if (name[0] == '\0') return false;
+    if (name[0] == '\0' || strcmp(name, ".") == 0) return false;
     if (strchr(name, '/') != nullptr || strchr(name, '\\') != nullptr) return false;
     if (strstr(name, "..") != nullptr) return false;
-    return true;
+    return !FolderExists(FOLDERLOC_MEDIA, name) || FolderExistsInside(FOLDERLOC_MEDIA, name);
 }
 
 /* Called with the state lock held. */
@@ -90,7 +93,8 @@ void _EventHandlerUpdateState(void)
         m_statusUSBStick = USBSTICKSTATUS_INSERTED;
         return;
     }
-    if (!FolderExists(FOLDERLOC_MEDIA, m_pUSBStickFolder))
+    /* Gone, or turned into a link out of "/media": no stick any more. */
+    if (!FolderExistsInside(FOLDERLOC_MEDIA, m_pUSBStickFolder))
     {
         m_pUSBStickFolder[0] = '\0';
         m_statusUSBStick = USBSTICKSTATUS_NOTPRESENT;

@@ -44,6 +44,13 @@ bool parse_hex(const std::string& s, size_t pos, int digits, uint32_t* out)
     return true;
 }
 
+/* Two digits of "0123456789ABCDEF" at pos giving the value. */
+bool upper_hex_byte(const std::string& s, size_t pos, uint8_t value)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    return pos + 2 <= s.size() && s[pos] == digits[value >> 4] && s[pos + 1] == digits[value & 0x0F];
+}
+
 void make_raw(int fd)
 {
     termios t{};
@@ -324,6 +331,11 @@ void FakeBoard::handle(const std::string& text)
             break;
         case 'W':
         {
+            if (!m_mis.versionReply.empty())
+            {
+                reply(m_mis.versionReply);
+                break;
+            }
             const uint8_t app = app_version_locked();
             std::string w = "$W,";
             w += m_inApp ? "m," + hex(app, 2) + ",B," + hex(m_bootVersion, 2)
@@ -539,12 +551,14 @@ void FakeBoard::run()
             std::string line = m_rx.substr(0, cr);
             m_rx.erase(0, cr + 1);
             const size_t dollar = line.rfind('$');
-            if (dollar == std::string::npos) continue;
-            line.erase(0, dollar);
-            if (line.size() < 4 || line[line.size() - 3] != '*') continue;
-            uint32_t sum = 0;
-            const std::string body = line.substr(0, line.size() - 2);
-            if (!parse_hex(line, line.size() - 2, 2, &sum) || sum != checksum(body)) continue;
+            line.erase(0, dollar == std::string::npos ? line.size() : dollar);
+            const bool framed = line.size() >= 4 && line[line.size() - 3] == '*';
+            const std::string body = line.substr(0, framed ? line.size() - 2 : 0);
+            if (!framed || !upper_hex_byte(line, line.size() - 2, checksum(body)))
+            {
+                ++m_rejected;
+                continue;
+            }
             handle(line.substr(0, line.size() - 3));
         }
         if (m_rx.size() > 4096) m_rx.clear();

@@ -56,6 +56,7 @@ struct Misbehaviour
     bool wrongFlashChecksum = false;
     bool ignoreSettings = false; /* "$M", "$Q", "$E", "$D" are not followed */
     bool ignoreStart = false;    /* "$x" leaves the boot loader running */
+    std::string versionReply;    /* when set, "$W" is answered with this text */
 };
 
 class FakeBoard
@@ -79,7 +80,7 @@ public:
     void set_hardware_id(int id); /* -1: 15-character version reply without it */
     /* Writes a valid application of this version into flash (as if flashed earlier). */
     void install_application(uint8_t version);
-    void erase_application();          /* flash all 0xFF: version 255 */
+    void erase_application(); /* flash all 0xFF: version 255 */
     /* Start in the application personality, already streaming (as after an earlier
      * session); a started application otherwise streams only once "$T" selects a set. */
     void set_in_application(bool app);
@@ -96,6 +97,10 @@ public:
     uint8_t app_version();                /* as the board would report it */
     std::vector<std::string> received();  /* every valid sentence received, without "*CC" */
     int count(const std::string& prefix); /* received sentences starting with prefix */
+    /* Host lines that were not a valid sentence: no "$", no "*" before two checksum
+     * digits, digits that are not upper case (the driver writes "0123456789ABCDEF"), or
+     * a wrong sum. The board ignores them; a driver must never send one. */
+    int rejected() const { return m_rejected.load(); }
     void clear_received();
     uint8_t resistive(int group);
     uint8_t gain(int group);
@@ -121,6 +126,7 @@ private:
     std::string m_slavePath;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_rejected{0};
     std::mutex m_lock;
     std::string m_rx;
     bool m_inApp = false;

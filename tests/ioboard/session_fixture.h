@@ -40,6 +40,10 @@ protected:
     void TearDown() override
     {
         ioboard_reset_for_test();
+        if (board)
+        {
+            EXPECT_EQ(board->rejected(), 0) << "the driver sent sentences the board could not take";
+        }
         g_ioboardThreadCreate = pthread_create;
         if (board) board->stop();
         board.reset();

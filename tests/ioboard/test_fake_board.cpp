@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstring>
 
 extern char** environ;
 
@@ -33,18 +34,57 @@ std::string read_reply(int fd, int timeoutMs = 3000)
 }
 } // namespace
 
-TEST(FakeBoard, AnswersOverASocket)
+/* The board with application 7 on one end of a socket pair; the test holds the other. */
+class FakeBoardOverSocket : public ::testing::Test
 {
-    int sv[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-    fakeio::FakeBoard board(sv[0]);
-    board.install_application(7);
-    board.start();
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        board = std::make_unique<fakeio::FakeBoard>(sv[0]); /* owns sv[0] */
+        board->install_application(7);
+        board->start();
+    }
+    void TearDown() override
+    {
+        if (board) board->stop();
+        board.reset();
+        if (sv[1] >= 0) close(sv[1]);
+    }
+    int sv[2] = {-1, -1};
+    std::unique_ptr<fakeio::FakeBoard> board;
+};
+
+TEST_F(FakeBoardOverSocket, Answers)
+{
     const std::string w = fakeio::FakeBoard::sentence("$W");
     ASSERT_EQ(write(sv[1], w.data(), w.size()), static_cast<ssize_t>(w.size()));
     EXPECT_EQ(read_reply(sv[1]), fakeio::FakeBoard::sentence("$W,b,03,A,07,H,21"));
-    board.stop();
-    close(sv[1]);
+}
+
+/* The driver writes upper-case checksum digits; the board takes nothing else, so every
+ * session shows a driver that would not. */
+TEST_F(FakeBoardOverSocket, TakesOnlyUpperCaseChecksumsFromTheHost)
+{
+    struct Case
+    {
+        const char* bytes;
+        bool taken;
+    } cases[] = {
+        {"$W*a5\r", false}, /* "$W*" sums to 0xA5 */
+        {"$W*A6\r", false}, /* wrong sum */
+        {"$W*A\r", false},  {"W*A5\r", false}, {"$W*A5\r", true},
+    };
+    int rejected = 0;
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(write(sv[1], c.bytes, strlen(c.bytes)), static_cast<ssize_t>(strlen(c.bytes)));
+        const std::string reply = read_reply(sv[1], c.taken ? 3000 : 300);
+        EXPECT_EQ(reply.empty(), !c.taken) << c.bytes << " -> " << reply;
+        rejected += c.taken ? 0 : 1;
+        EXPECT_EQ(board->rejected(), rejected) << c.bytes;
+    }
+    EXPECT_EQ(board->count("$W"), 1);
 }
 
 #ifdef FAKE_IOBOARD_PROGRAM

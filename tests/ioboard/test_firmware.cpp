@@ -106,3 +106,19 @@ TEST_F(Firmware, LengthCoveringTheChecksumIsRefused)
     ASSERT_TRUE(fw::write(m_path, fw::image(9, 40, 0, 0x7DFC)));
     EXPECT_TRUE(ioboard_read_firmware());
 }
+
+/* 0xFF in the version byte is what a board without a valid application reports: flashed,
+ * the board would report it again and be erased and flashed on every pass. */
+TEST_F(Firmware, ApplicationVersion255IsRefused)
+{
+    ASSERT_TRUE(fw::write(m_path, fw::image(0xFF)));
+    EXPECT_FALSE(ioboard_read_firmware());
+    EXPECT_EQ(m_pIOBoardFirmware, nullptr);
+    const auto lines = test_log_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(m_path), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("255"), std::string::npos) << lines[0];
+
+    ASSERT_TRUE(fw::write(m_path, fw::image(0xFE))); /* the highest real version */
+    EXPECT_TRUE(ioboard_read_firmware());
+}

@@ -245,6 +245,43 @@ TEST_F(Session, ShortVersionReplyHasHardwareZero)
     EXPECT_TRUE(logged("I/O Board: Init - Bootloader v3, Application v7, Hardware 0x00"));
 }
 
+/* The version query fills the version fields in turn; when it fails, the fields it did
+ * not reach keep what they held and those it parsed keep their new values. */
+TEST_F(Session, FailedVersionQueryKeepsTheFieldsItDidNotParse)
+{
+    board->install_application(7);
+    board->start();
+    ASSERT_TRUE(ioboard_open());
+    ASSERT_TRUE(wait_until([] { return ioboard_is_running() == 1; }));
+    ASSERT_EQ(m_data.hardwareId.load(), 0x21u);
+    const std::string failed = "I/O Board: Failed to get version information!";
+
+    /* Silence: nothing parsed, nothing changes. Two failures: the first pass has
+     * written its fields before the second begins. */
+    fakeio::Misbehaviour m;
+    m.silent = true;
+    const int atSilence = test_log_count(failed);
+    board->set_misbehaviour(m);
+    ASSERT_TRUE(wait_until([&] { return test_log_count(failed) >= atSilence + 2; }));
+    EXPECT_FALSE(ioboard_is_running());
+    EXPECT_EQ(m_data.bootloaderVersion.load(), 3u);
+    EXPECT_EQ(m_data.applicationVersion.load(), 7u);
+    EXPECT_EQ(m_data.hardwareId.load(), 0x21u);
+
+    /* A reply whose application field breaks at its second digit: the boot loader
+     * version is new, the application field holds the digit taken, the hardware id is
+     * never reached. */
+    m = {};
+    m.versionReply = "$W,b,04,A,7Z,H,22";
+    board->set_misbehaviour(m);
+    ASSERT_TRUE(wait_until([] { return m_data.bootloaderVersion.load() == 4u; }));
+    const int before = test_log_count(failed);
+    ASSERT_TRUE(wait_until([&] { return test_log_count(failed) >= before + 2; }));
+    EXPECT_EQ(m_data.bootloaderVersion.load(), 4u);
+    EXPECT_EQ(m_data.applicationVersion.load(), 0x70u);
+    EXPECT_EQ(m_data.hardwareId.load(), 0x21u);
+}
+
 TEST_F(Session, StreamSelectIsResentUntilItGoesOut)
 {
     if (!test_uart_can_fail()) GTEST_SKIP() << "needs the serial double's write failures";
@@ -383,6 +420,41 @@ TEST_F(Session, FailedStepsAreRetriedOnTheNextPass)
                   2)
             << c.name;
         EXPECT_EQ(board->app_version(), 6);
+    }
+}
+
+TEST_F(Session, FirmwareFileWithVersion255IsNeverFlashed)
+{
+    struct Case
+    {
+        int boardApp; /* -1: no valid application */
+        bool started;
+    } cases[] = {{5, true}, {-1, false}};
+    for (const Case& c : cases)
+    {
+        TearDown();
+        SetUp();
+        if (c.boardApp < 0)
+            board->erase_application();
+        else
+            board->install_application(static_cast<uint8_t>(c.boardApp));
+        write_firmware(fw::image(0xFF, 10));
+        board->start();
+        ASSERT_TRUE(ioboard_open());
+        if (c.started)
+        {
+            ASSERT_TRUE(wait_until([] { return ioboard_is_running() == 1; })) << c.boardApp;
+            EXPECT_EQ(board->app_version(), c.boardApp);
+        }
+        else
+        {
+            const std::string line = "I/O Board: Application cannot be flashed as no firmware file present!";
+            ASSERT_TRUE(wait_until([&] { return test_log_count(line) >= 3; })) << c.boardApp;
+            EXPECT_EQ(board->count("$x"), 0);
+        }
+        EXPECT_EQ(board->count("$e,"), 0) << c.boardApp;
+        EXPECT_EQ(board->count("$p,"), 0) << c.boardApp;
+        EXPECT_FALSE(logged("I/O Board: Flashing new Application v255...")) << c.boardApp;
     }
 }
 

@@ -1,12 +1,19 @@
 // Outside events and the USB-stick handshake, over the real file functions in the
 // sandbox ("/media" and "/app/event" are private tmpfs folders).
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <thread>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include "events.h"
@@ -43,6 +50,12 @@ class UsbStick : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The set-up empties "/media" and "/app/event": never the machine's own.
+        struct statfs fs
+        {
+        };
+        ASSERT_TRUE(statfs("/media", &fs) == 0 && fs.f_type == TMPFS_MAGIC)
+            << "run inside tests/sandbox/run-in-sandbox.sh, which gives a private /media";
         EventHandlerInit();
         // Back to "no stick" whatever an earlier test of this process left.
         for (const char* dir : {"/media", "/app/event"})
@@ -93,7 +106,8 @@ TEST_F(UsbStick, AnnouncementWithoutLineEndWorksToo)
 
 TEST_F(UsbStick, NamesThatLeaveMediaAreRefused)
 {
-    const char* bad[] = {"../etc\n", "a/b\n", "a\\b\n", "..\n", "\n", ""};
+    // "." is "/media" itself, which always exists: the state would stay "inserted".
+    const char* bad[] = {"../etc\n", "a/b\n", "a\\b\n", "..\n", "\n", "", ".\n", "."};
     for (const char* line : bad)
     {
         put(USBINFO, line);
@@ -215,6 +229,88 @@ TEST_F(UsbStick, QueriesOnTheSignalThreadAndEventsOnTheMainThreadShareTheStateSa
     stop = true;
     tenMsTask.join();
     EXPECT_TRUE(EventHandlerIsUSBStickEjected());
+}
+
+TEST_F(UsbStick, StickFolderMustBeARealFolderBelowMedia)
+{
+    mkdir("/media/sda1", 0777);
+    mkdir("/app/event/private", 0777);
+    struct Case
+    {
+        const char* name;
+        const char* target; // of the symbolic link /media/<name>
+        bool taken;
+    } cases[] = {
+        {"etc", "/etc", false},       {"config", "/app/event/private", false},
+        {"self", ".", false},         // "/media" itself
+        {"up", "..", false},          // the root
+        {"usb", "/media/sda1", true}, // a link to a real stick folder below "/media"
+        {"rel", "sda1", true},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(symlink(c.target, ("/media/" + std::string(c.name)).c_str()), 0) << c.name;
+        announce(std::string(c.name) + "\n", "");
+        EXPECT_EQ(EventHandlerIsUSBStickInserted(), c.taken) << c.name;
+        EXPECT_STREQ(EventHandlerGetUSBStickPath(), c.taken ? c.name : "") << c.name;
+        EXPECT_FALSE(exists(USBINFO)) << "consumed all the same: " << c.name;
+        unlink(("/media/" + std::string(c.name)).c_str());
+        EXPECT_TRUE(EventHandlerIsUSBStickRemoved()) << c.name;
+    }
+}
+
+TEST_F(UsbStick, StickFolderReplacedByALinkOutOfMediaIsNoStick)
+{
+    insert_stick();
+    rmdir("/media/sda1");
+    ASSERT_EQ(symlink("/app/event", "/media/sda1"), 0);
+    EXPECT_TRUE(EventHandlerIsUSBStickRemoved());
+    EXPECT_STREQ(EventHandlerGetUSBStickPath(), "");
+}
+
+// Runs a call with a generous limit. A call held by a FIFO is let go by opening and
+// closing the FIFO's other end (a held reader then sees an end of file, a held writer a
+// broken pipe), and reported.
+bool returns_without_waiting(const std::function<void()>& call, const std::string& fifo)
+{
+    auto done = std::async(std::launch::async, call);
+    if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return true;
+    void (*previous)(int) = signal(SIGPIPE, SIG_IGN);
+    while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+    {
+        const int other = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+        if (other >= 0) close(other);
+    }
+    signal(SIGPIPE, previous);
+    return false;
+}
+
+// The 10 ms task queries the stick state, so the announcement must never hold it: a FIFO
+// in its place is no announcement.
+TEST_F(UsbStick, AnnouncementThatIsAFifoIsIgnoredWithoutWaiting)
+{
+    mkdir("/media/sda1", 0777);
+    ASSERT_EQ(mkfifo(USBINFO.c_str(), 0666), 0);
+    BOOL inserted = TRUE;
+    EXPECT_TRUE(returns_without_waiting([&] { inserted = EventHandlerIsUSBStickInserted(); }, USBINFO));
+    EXPECT_FALSE(inserted);
+    EXPECT_TRUE(EventHandlerIsUSBStickRemoved());
+    unlink(USBINFO.c_str());
+    insert_stick(); // a real announcement afterwards is taken
+}
+
+// The main loop reads "app_command" after SIGUSR1; a FIFO there must not stop the loop.
+TEST_F(UsbStick, CommandFileThatIsAFifoIsIgnoredWithoutWaiting)
+{
+    insert_stick();
+    ASSERT_EQ(mkfifo(APP_COMMAND.c_str(), 0666), 0);
+    event_trigger(EVENTID_EVENT1);
+    EXPECT_TRUE(returns_without_waiting([] { EventHandlerProcess(); }, APP_COMMAND));
+    EXPECT_TRUE(EventHandlerIsUSBStickInserted());
+    unlink(APP_COMMAND.c_str());
+    ASSERT_EQ(mkfifo(SCRIPT_COMMAND.c_str(), 0666), 0);
+    EXPECT_TRUE(returns_without_waiting([] { EventHandlerUSBStickEject(); }, SCRIPT_COMMAND));
+    unlink(SCRIPT_COMMAND.c_str());
 }
 
 // ---- event driver ---------------------------------------------------------------

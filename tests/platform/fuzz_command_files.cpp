@@ -19,13 +19,15 @@ void put(const char* path, const uint8_t* data, size_t size)
     fclose(f);
 }
 
-/* The name handed out must never lead out of "/media". */
+/* The name handed out must never lead out of "/media", nor name "/media" itself. */
 void check_path(void)
 {
+    const BOOL inserted = EventHandlerIsUSBStickInserted();
     const char* name = EventHandlerGetUSBStickPath();
     if (strchr(name, '/') != nullptr || strchr(name, '\\') != nullptr || strstr(name, "..") != nullptr ||
-        strchr(name, '\n') != nullptr)
+        strchr(name, '\n') != nullptr || strcmp(name, ".") == 0)
         abort();
+    if (inserted && name[0] == '\0') abort();
 }
 } // namespace
 

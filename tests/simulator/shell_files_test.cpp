@@ -51,6 +51,24 @@ TEST_F(ShellFiles, FoldersAreCreatedAndTestedWithAnEmptyName)
     EXPECT_GT(FolderGetFreeSpace(FOLDERLOC_TMP, ""), 0u);
 }
 
+TEST_F(ShellFiles, FolderExistsInsideOnlyBelowTheLocation)
+{
+    ASSERT_EQ(FolderCreateRecursive(FOLDERLOC_MEDIA, "stick/sub"), 1);
+    FILE_T* pFile = FileOpen(FOLDERLOC_MEDIA, "stick/file.txt", "w");
+    ASSERT_NE(pFile, nullptr);
+    FileClose(pFile);
+    const struct
+    {
+        const char* rel;
+        BOOL inside;
+    } cases[] = {{"stick", 1},    {"stick\\sub\\", 1}, {"stick/sub/..", 1},   {"", 0},       {".", 0},
+                 {"stick/..", 0}, {"..", 0},           {"stick/file.txt", 0}, {"missing", 0}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(FolderExistsInside(FOLDERLOC_MEDIA, c.rel), c.inside) << c.rel;
+    }
+}
+
 TEST_F(ShellFiles, BinaryFilesAndBackslashNames)
 {
     FILE_T* pFile = FileOpen(FOLDERLOC_TMP, "sub\\..\\one.txt", "w");

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Rig suite of the files that come from the system around the terminal program: a FIFO in
+place of "/media/usbinfo.txt" (the 10 ms task polls it, so message 0x64 must keep its
+period), a FIFO in place of "/app/event/app_command" (read by the main loop after SIGUSR1,
+so the screen must keep following CAN), and stick names that would keep the Home screen's
+USB box at "inserted" ("." and a link out of "/media") beside a real stick."""
+import struct
+import time
+
+import rig
+from app import _home_shown, _red_on_ray, _start, _stop, _wait_screen
+
+USB_IN = rig.rgb565(0xBEF8)  # the USB box with a stick
+NO_USB = rig.rgb565(0xD678)  # and without
+
+
+def _usb_box(g):
+    return g.screen().pixel(300, 370)
+
+
+def _message_64_period_ms(g, count=300):
+    since = len(g.can_frames())
+    frames = g.can_recv(0x64, timeout=60, since=since, count=count)
+    return 1000.0 * (frames[-1][0] - frames[0][0]) / (len(frames) - 1)
+
+
+def case_usbinfo_fifo(t):
+    g, app = _start(t)
+    _wait_screen(g, _home_shown, 120, 'Home screen')
+    t.check(8.0 <= _message_64_period_ms(g) <= 13.0, 'message 0x64 every 10 ms before the FIFO')
+    g.check('mkfifo /media/usbinfo.txt')
+    time.sleep(2)  # about 200 queries of the stick state meet the FIFO
+    mean_ms = _message_64_period_ms(g)
+    t.check(8.0 <= mean_ms <= 13.0, 'message 0x64 with a FIFO at usbinfo.txt: mean interval %.2f ms' % mean_ms)
+    t.equal(g.run('test -p /media/usbinfo.txt')[0], 0, 'the FIFO is left alone')
+    t.equal(_usb_box(g), NO_USB, 'no stick taken from a FIFO')
+    _stop(t, app)
+
+
+def case_app_command_fifo(t):
+    g, app = _start(t)
+    _wait_screen(g, _home_shown, 120, 'Home screen')
+    g.check('mkfifo /app/event/app_command')
+    app.signal('USR1')
+    time.sleep(2)  # the next main-loop passes read the command file
+    # The main loop still runs: it draws the CAN needle that message 0x63 moves.
+    g.can_send(0x63, struct.pack('<H6x', 5000))  # 50.00
+    _wait_screen(g, lambda img: _red_on_ray(img, 470, 175, 0, 15, 35) > 8, 60,
+                 'CAN needle at 50 after SIGUSR1 with a FIFO at app_command')
+    t.equal(g.run('test -p /app/event/app_command')[0], 0, 'the FIFO is left alone')
+    _stop(t, app)
+
+
+def _announce(g, line):
+    # Written aside and renamed in: the program may take the file at any moment.
+    g.write_file('/media/.usbinfo.new', line)
+    g.check('mv /media/.usbinfo.new /media/usbinfo.txt')
+    g.wait_for(lambda: g.run('test -e /media/usbinfo.txt')[0] != 0, 60, 'usbinfo.txt %r consumed' % line)
+
+
+def case_stick_names(t):
+    g, app = _start(t)
+    _wait_screen(g, _home_shown, 120, 'Home screen')
+    # "." names /media itself, which never goes away; a link out of /media is no stick
+    # folder. Neither may show a stick.
+    g.check('mkdir -p /app/data/private && ln -s /app/data/private /media/outside')
+    for line in ('.\n', 'outside\n'):
+        _announce(g, line)
+        time.sleep(5)  # hundreds of 10 ms passes and several frames
+        t.equal(_usb_box(g), NO_USB, 'USB box after the announcement %r' % line)
+    # A real stick folder shows, and goes when its folder goes.
+    g.check('mkdir /media/sda1')
+    _announce(g, 'sda1\n')
+    _wait_screen(g, lambda img: img.pixel(300, 370) == USB_IN, 60, 'USB box with the stick sda1')
+    g.check('rmdir /media/sda1')
+    _wait_screen(g, lambda img: img.pixel(300, 370) == NO_USB, 60, 'USB box once sda1 is gone')
+    _stop(t, app)
+
+
+if __name__ == '__main__':
+    rig.main({'usbinfo_fifo': case_usbinfo_fifo, 'app_command_fifo': case_app_command_fifo,
+              'stick_names': case_stick_names})
