@@ -26,41 +26,48 @@ const FTF_GLYPH_SOURCE_T* Source()
 struct GlyphEntry
 {
     U32 glyphIndex;
-    S32 pen; // pixels from the start of the line, before alignment
+    S64 pen; // pixels from the start of the line, before alignment
     FTF_GLYPH_BITMAP_T bitmap;
     void* node;
 };
 
 // Whole pixels of a 26.6 value, rounded down (arithmetic shift).
-constexpr S32 FloorPixels(S32 v26_6)
+constexpr S64 FloorPixels(S64 v26_6)
 {
     return v26_6 >> 6;
 }
 
-S32 StartColumn(const FTF_TEXTBOX_T& box, S32 width)
+// The line's geometry is worked out in 64 bits: box edges anywhere in the int range,
+// and a pen moved by any spacing over the whole glyph list, cannot overflow there.
+// What lies beyond the int range lies beyond the layer.
+S64 StartColumn(const FTF_TEXTBOX_T& box, S64 width)
 {
+    const S64 left = box.Rect.Left;
+    const S64 right = box.Rect.Right;
     switch (box.TextHorizontalAlignment)
     {
         case HORIZONTAL_ALIGNMENT_CENTRE:
-            return box.Rect.Left + (box.Rect.Right - box.Rect.Left) / 2 - width / 2;
+            return left + (right - left) / 2 - width / 2;
         case HORIZONTAL_ALIGNMENT_RIGHT:
-            return box.Rect.Right - width;
+            return right - width;
         default:
-            return box.Rect.Left;
+            return left;
     }
 }
 
-S32 BaselineRow(const FTF_TEXTBOX_T& box, S32 ascent, S32 descent)
+S64 BaselineRow(const FTF_TEXTBOX_T& box, S64 ascent, S64 descent)
 {
+    const S64 top = box.Rect.Top;
+    const S64 bottom = box.Rect.Bottom;
     switch (box.TextVerticalAlignment)
     {
         case VERTICAL_ALIGNMENT_TOP:
-            return box.Rect.Top + ascent;
+            return top + ascent;
         case VERTICAL_ALIGNMENT_CENTRE:
             // The ascent, not ascent plus descent, is centred in the box.
-            return box.Rect.Bottom - ((box.Rect.Bottom - box.Rect.Top - ascent) >> 1);
+            return bottom - ((bottom - top - ascent) >> 1);
         default:
-            return box.Rect.Bottom - descent;
+            return bottom - descent;
     }
 }
 
@@ -70,15 +77,17 @@ struct Clip
 };
 
 // Blends one glyph's coverage into the layer inside the clip.
-void DrawGlyph(const FTF_GLYPH_BITMAP_T& g, S32 x0, S32 r0, const Clip& clip, const FTF_TEXTBOX_T& box,
+void DrawGlyph(const FTF_GLYPH_BITMAP_T& g, S64 x0, S64 r0, const Clip& clip, const FTF_TEXTBOX_T& box,
                U32 opacity, U32 factor)
 {
     if (g.buffer == nullptr || g.width <= 0 || g.height <= 0) return;
-    const S32 cx0 = std::max(x0, clip.left);
-    const S32 cx1 = std::min(x0 + g.width - 1, clip.right);
-    const S32 cr0 = std::max(r0, clip.top);
-    const S32 cr1 = std::min(r0 + g.height - 1, clip.bottom);
-    if (cx0 > cx1 || cr0 > cr1) return;
+    if (x0 > clip.right || x0 + g.width - 1 < clip.left || r0 > clip.bottom || r0 + g.height - 1 < clip.top)
+        return;
+    // Inside the clip every coordinate is a layer coordinate again.
+    const S32 cx0 = static_cast<S32>(std::max<S64>(x0, clip.left));
+    const S32 cx1 = static_cast<S32>(std::min<S64>(x0 + g.width - 1, clip.right));
+    const S32 cr0 = static_cast<S32>(std::max<S64>(r0, clip.top));
+    const S32 cr1 = static_cast<S32>(std::min<S64>(r0 + g.height - 1, clip.bottom));
 
     const U16 colour = box.TextColour;
     const U32 red = (colour >> 11) & 0x1Fu;
@@ -143,7 +152,7 @@ U32 FTFBlitTextBoxExEle(U32 elementId, const FTF_TEXTBOX_T* pTextBox, const char
     // text is cut there.
     std::array<GlyphEntry, FTF_MAX_GLYPHS> glyphs;
     U32 count = 0;
-    S32 pen = 0;
+    S64 pen = 0;
     U32 previous = 0;
     const char* p = pText;
     while (count < glyphs.size())
@@ -170,9 +179,9 @@ U32 FTFBlitTextBoxExEle(U32 elementId, const FTF_TEXTBOX_T* pTextBox, const char
     }
 
     // Place the line.
-    const S32 width = pen;
-    const S32 start = StartColumn(box, width);
-    const S32 baseline = BaselineRow(box, FloorPixels(ascender), FloorPixels(-descender));
+    const S64 width = pen;
+    const S64 start = StartColumn(box, width);
+    const S64 baseline = BaselineRow(box, FloorPixels(ascender), FloorPixels(-static_cast<S64>(descender)));
 
     const S32 W = gScreenWidth;
     const S32 H = gScreenHeight;
@@ -182,21 +191,24 @@ U32 FTFBlitTextBoxExEle(U32 elementId, const FTF_TEXTBOX_T* pTextBox, const char
     // 191 and 252 for opacities 1, 10, 25, 50, 75 and 99.
     const U32 factor = (opacity >= 100u) ? 65536u : (opacity * 65536u) / 100u;
 
-    GFX_RECT_T report = {W, H, 0, 0};
+    S64 reportLeft = W, reportTop = H, reportRight = 0, reportBottom = 0;
     for (U32 i = 0; i < count; ++i)
     {
         const GlyphEntry& e = glyphs[i];
-        const S32 x0 = start + e.pen + e.bitmap.left;
-        const S32 r0 = baseline - e.bitmap.top;
+        const S64 x0 = start + e.pen + e.bitmap.left;
+        const S64 r0 = baseline - e.bitmap.top;
         // The report box covers every collected glyph, also those the clip hides.
-        report.Left = std::min(report.Left, x0);
-        report.Top = std::min(report.Top, r0);
-        report.Right = std::max(report.Right, x0 + e.bitmap.width - 1);
-        report.Bottom = std::max(report.Bottom, r0 + e.bitmap.height - 1);
+        reportLeft = std::min(reportLeft, x0);
+        reportTop = std::min(reportTop, r0);
+        reportRight = std::max(reportRight, x0 + e.bitmap.width - 1);
+        reportBottom = std::max(reportBottom, r0 + e.bitmap.height - 1);
         DrawGlyph(e.bitmap, x0, r0, clip, box, opacity, factor);
         src->release(e.node);
     }
 
+    // Edges beyond the int range are beyond the layer; the dirty list clamps them.
+    const auto edge = [](S64 v) { return static_cast<S32>(std::clamp<S64>(v, INT32_MIN, INT32_MAX)); };
+    const GFX_RECT_T report = {edge(reportLeft), edge(reportTop), edge(reportRight), edge(reportBottom)};
     DirtyRectAddFromRect(&report);
     ElementUpdateFromRect(elementId, &report);
     return count;
