@@ -11,6 +11,7 @@
 #include "lcd_graphics.h"
 #include "png_writer.h"
 #include "testplatform.h"
+#include "text_glyph_source.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -226,6 +227,30 @@ TEST_F(RealFreeType, LongTextsAtManySizesRunThroughTheCacheBudget)
                 << "font " << font << " size " << size;
         }
     }
+}
+
+TEST_F(RealFreeType, AGlyphStaysCachedWhileTheBudgetHasRoom)
+{
+    // A glyph once rendered is served from the small-bitmap cache as long as the 1 MiB
+    // budget has room: other glyphs at another size in between (a few kilobytes) must
+    // not push it out, so the second lookup hands back the same bitmap.
+    const FTF_GLYPH_SOURCE_T* ft = FTFFreeTypeGlyphSource();
+    const U32 a = ft->charIndex(FONT_INDEX_TTARIAL, 'A');
+    FTF_GLYPH_BITMAP_T first{}, again{}, other{};
+    void* node = nullptr;
+    ASSERT_TRUE(ft->lookupGlyph(FONT_INDEX_TTARIAL, 21, a, &first, &node));
+    ft->release(node);
+    ASSERT_NE(first.buffer, nullptr);
+    for (const char* c = "0123456789abcdefghijklmnopqrstuvwxyz"; *c != '\0'; ++c)
+    {
+        ASSERT_TRUE(
+            ft->lookupGlyph(FONT_INDEX_TTARIAL, 9, ft->charIndex(FONT_INDEX_TTARIAL, *c), &other, &node));
+        ft->release(node);
+    }
+    ASSERT_TRUE(ft->lookupGlyph(FONT_INDEX_TTARIAL, 21, a, &again, &node));
+    ft->release(node);
+    EXPECT_EQ(again.buffer, first.buffer)
+        << "the glyph was rendered again: the cache dropped it with room to spare";
 }
 
 TEST_F(RealFreeType, SceneAllRows)
