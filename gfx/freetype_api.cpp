@@ -9,6 +9,7 @@
 
 #include "freetype_api.h"
 #include "text_glyph_source.h"
+#include "text_run_cache.h"
 
 #include <stdint.h>
 #include <stdlib.h>
@@ -170,6 +171,7 @@ S32 FTFInit(const FTF_FONT_DATA_T* pFontTable, U32 numFonts)
     // size and bitmap cached from the old one.
     m_paFontData = pFontTable;
     m_NumFonts = numFonts;
+    TextRunCacheClear(); // runs rendered from the old table
     if (m_Initialised)
     {
         FTC_Manager_Reset(m_FTCManager);

@@ -9,6 +9,7 @@
 #include "elements.h"
 #include "lcd_buffer.h"
 #include "text_glyph_source.h"
+#include "text_run_cache.h"
 #include "utf8_decode.h"
 
 #include <algorithm>
@@ -23,13 +24,10 @@ const FTF_GLYPH_SOURCE_T* Source()
     return (m_source != nullptr) ? m_source : FTFFreeTypeGlyphSource();
 }
 
-struct GlyphEntry
-{
-    U32 glyphIndex;
-    S64 pen; // pixels from the start of the line, before alignment
-    FTF_GLYPH_BITMAP_T bitmap;
-    void* node;
-};
+// The collected glyphs: pen positions (pixels from the start of the line, before
+// alignment) and bitmaps, and the source's nodes that keep the bitmaps alive.
+using GlyphList = std::array<TEXT_RUN_GLYPH_T, FTF_MAX_GLYPHS>;
+using NodeList = std::array<void*, FTF_MAX_GLYPHS>;
 
 // Whole pixels of a 26.6 value, rounded down (arithmetic shift).
 constexpr S64 FloorPixels(S64 v26_6)
@@ -120,12 +118,67 @@ void DrawGlyph(const FTF_GLYPH_BITMAP_T& g, S64 x0, S64 r0, const Clip& clip, co
         }
     }
 }
+enum class Collected
+{
+    NO_SIZE, // the font cannot be had at this height
+    WHOLE,   // every glyph's bitmap was had
+    PART     // some were left out
+};
+
+// Collects the glyphs of the text from the source: kerning and spacing between them,
+// held until drawn. The list holds what a widget text can hold; a longer text is cut
+// there.
+Collected Collect(const FTF_GLYPH_SOURCE_T& src, const FTF_TEXTBOX_T& box, const char* pText,
+                  TEXT_RUN_LINE_T* pLine, GlyphList& glyphs, NodeList& nodes)
+{
+    const U32 font = box.FontIndex;
+    const U32 height = box.FontHeight;
+    BOOL hasKerning = FALSE;
+    if (!src.lookupSize(font, height, &pLine->ascender, &pLine->descender, &hasKerning))
+        return Collected::NO_SIZE;
+
+    Collected result = Collected::WHOLE;
+    U32 count = 0;
+    S64 pen = 0;
+    U32 previous = 0;
+    const char* p = pText;
+    while (count < glyphs.size())
+    {
+        U32 codePoint = 0;
+        const U32 used = Utf8DecodeNext(p, &codePoint);
+        if (used == 0) break;
+        p += used;
+        const U32 glyphIndex = src.charIndex(font, codePoint);
+        if (previous != 0)
+        {
+            if (hasKerning && glyphIndex != 0)
+                pen += FloorPixels(src.kerning(font, height, previous, glyphIndex));
+            pen += box.CharSpacingAdjust;
+        }
+        TEXT_RUN_GLYPH_T& e = glyphs[count];
+        e.pen = pen;
+        nodes[count] = nullptr;
+        if (!src.lookupGlyph(font, height, glyphIndex, &e.bitmap, &nodes[count]))
+        {
+            result = Collected::PART;
+            continue;
+        }
+        previous = glyphIndex;
+        ++count;
+        pen += e.bitmap.xadvance;
+    }
+    pLine->count = count;
+    pLine->width = pen;
+    return result;
+}
 } // namespace
 
 const FTF_GLYPH_SOURCE_T* FTFSetGlyphSource(const FTF_GLYPH_SOURCE_T* pSource)
 {
     const FTF_GLYPH_SOURCE_T* previous = Source();
     m_source = pSource;
+    // Runs rendered by another source are not this one's.
+    TextRunCacheClear();
     return previous;
 }
 
@@ -138,50 +191,28 @@ U32 FTFBlitTextBoxExEle(U32 elementId, const FTF_TEXTBOX_T* pTextBox, const char
         return 0;
     }
     const FTF_TEXTBOX_T& box = *pTextBox;
-    const U32 font = box.FontIndex;
-    const U32 height = box.FontHeight;
 
-    S32 ascender = 0;
-    S32 descender = 0;
-    BOOL hasKerning = FALSE;
-    // A font that cannot be had at this height draws nothing, like an unknown
-    // row.
-    if (!src->lookupSize(font, height, &ascender, &descender, &hasKerning)) return 0;
-
-    // Collect the glyphs. The list holds what a widget text can hold; a longer
-    // text is cut there.
-    std::array<GlyphEntry, FTF_MAX_GLYPHS> glyphs;
-    U32 count = 0;
-    S64 pen = 0;
-    U32 previous = 0;
-    const char* p = pText;
-    while (count < glyphs.size())
+    // A text drawn before comes from the run cache; otherwise from the source, and a
+    // run that came whole goes into the cache.
+    GlyphList glyphs;
+    NodeList nodes;
+    TEXT_RUN_LINE_T line;
+    const TEXT_RUN_KEY_T key = TextRunKey(box.FontIndex, box.FontHeight, box.CharSpacingAdjust, pText);
+    const bool cached = TextRunFind(&key, &line, glyphs) != FALSE;
+    if (!cached)
     {
-        U32 codePoint = 0;
-        const U32 used = Utf8DecodeNext(p, &codePoint);
-        if (used == 0) break;
-        p += used;
-        const U32 glyphIndex = src->charIndex(font, codePoint);
-        if (previous != 0)
-        {
-            if (hasKerning && glyphIndex != 0)
-                pen += FloorPixels(src->kerning(font, height, previous, glyphIndex));
-            pen += box.CharSpacingAdjust;
-        }
-        GlyphEntry& e = glyphs[count];
-        e.glyphIndex = glyphIndex;
-        e.pen = pen;
-        e.node = nullptr;
-        if (!src->lookupGlyph(font, height, glyphIndex, &e.bitmap, &e.node)) continue;
-        previous = glyphIndex;
-        ++count;
-        pen += e.bitmap.xadvance;
+        const Collected collected = Collect(*src, box, pText, &line, glyphs, nodes);
+        // A font that cannot be had at this height draws nothing, like an unknown
+        // row.
+        if (collected == Collected::NO_SIZE) return 0;
+        if (collected == Collected::WHOLE) TextRunStore(&key, &line, std::span(glyphs).first(line.count));
     }
+    const U32 count = line.count;
 
     // Place the line.
-    const S64 width = pen;
-    const S64 start = StartColumn(box, width);
-    const S64 baseline = BaselineRow(box, FloorPixels(ascender), FloorPixels(-static_cast<S64>(descender)));
+    const S64 start = StartColumn(box, line.width);
+    const S64 baseline =
+        BaselineRow(box, FloorPixels(line.ascender), FloorPixels(-static_cast<S64>(line.descender)));
 
     const S32 W = gScreenWidth;
     const S32 H = gScreenHeight;
@@ -194,7 +225,7 @@ U32 FTFBlitTextBoxExEle(U32 elementId, const FTF_TEXTBOX_T* pTextBox, const char
     S64 reportLeft = W, reportTop = H, reportRight = 0, reportBottom = 0;
     for (U32 i = 0; i < count; ++i)
     {
-        const GlyphEntry& e = glyphs[i];
+        const TEXT_RUN_GLYPH_T& e = glyphs[i];
         const S64 x0 = start + e.pen + e.bitmap.left;
         const S64 r0 = baseline - e.bitmap.top;
         // The report box covers every collected glyph, also those the clip hides.
@@ -203,7 +234,7 @@ U32 FTFBlitTextBoxExEle(U32 elementId, const FTF_TEXTBOX_T* pTextBox, const char
         reportRight = std::max(reportRight, x0 + e.bitmap.width - 1);
         reportBottom = std::max(reportBottom, r0 + e.bitmap.height - 1);
         DrawGlyph(e.bitmap, x0, r0, clip, box, opacity, factor);
-        src->release(e.node);
+        if (!cached) src->release(nodes[i]);
     }
 
     // Edges beyond the int range are beyond the layer; the dirty list clamps them.
