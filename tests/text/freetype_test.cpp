@@ -11,6 +11,7 @@
 #include "lcd_graphics.h"
 #include "png_writer.h"
 #include "testplatform.h"
+#include "text_box.h"
 #include "text_glyph_source.h"
 #include "text_run_cache.h"
 
@@ -60,21 +61,6 @@ void StartOnce()
         m_table[i] = gpaFreetypeFontData[i];
     m_table[kBrokenRow] = {GARBAGE, &GARBAGE_SIZE, FTF_RENDER_TYPE_ALPHABLEND};
     ASSERT_EQ(FTFInit(m_table, 7), 0);
-}
-
-FTF_TEXTBOX_T Box(S32 l, S32 t, S32 r, S32 b, U32 font, U32 height, U16 colour = 0xFFFE,
-                  LAYER_T layer = LAYER1)
-{
-    FTF_TEXTBOX_T box;
-    box.Rect = {l, t, r, b};
-    box.FontIndex = font;
-    box.FontHeight = height;
-    box.Layer = layer;
-    box.TextColour = colour;
-    box.TextHorizontalAlignment = HORIZONTAL_ALIGNMENT_LEFT;
-    box.TextVerticalAlignment = VERTICAL_ALIGNMENT_TOP;
-    box.CharSpacingAdjust = 0;
-    return box;
 }
 
 bool BackChanged(U16 background)
@@ -186,7 +172,7 @@ void DrawAllRows()
     S32 y = 10;
     for (const Line& l : lines)
     {
-        FTF_TEXTBOX_T box = Box(20, y, 779, y + 60, l.font, l.size);
+        FTF_TEXTBOX_T box = TextBox(20, y, 779, y + 60, l.font, l.size);
         FTFBlitTextBoxExEle(ELEMENTID_INVALID, &box, l.text, 100);
         y += (S32)l.size + 16;
     }
@@ -208,14 +194,14 @@ void DrawAlignmentOpacityLayers()
     {
         const S32 l = 20 + i * 260;
         rectangleEx(l - 1, 19, l + 240, 100, NORMAL, SOLID, BLACK, 100, LAYER1);
-        FTF_TEXTBOX_T box = Box(l, 20, l + 239, 99, FONT_INDEX_TTARIAL, 20, NAVY);
+        FTF_TEXTBOX_T box = TextBox(l, 20, l + 239, 99, FONT_INDEX_TTARIAL, 20, NAVY);
         box.TextHorizontalAlignment = hs[i];
         box.TextVerticalAlignment = vs[i];
         FTFBlitTextBoxExEle(ELEMENTID_INVALID, &box, "Align gjpq", 100);
     }
     // A centred line wider than its box, clipped at both edges.
     rectangleEx(299, 119, 500, 170, NORMAL, SOLID, RED, 100, LAYER1);
-    FTF_TEXTBOX_T wide = Box(300, 120, 499, 169, FONT_INDEX_TTARIAL, 28, MAROON);
+    FTF_TEXTBOX_T wide = TextBox(300, 120, 499, 169, FONT_INDEX_TTARIAL, 28, MAROON);
     wide.TextHorizontalAlignment = HORIZONTAL_ALIGNMENT_CENTRE;
     FTFBlitTextBoxExEle(ELEMENTID_INVALID, &wide, "clipped at both box edges", 100);
     // Front-layer text over the coloured bands at four opacities, and spacing.
@@ -223,7 +209,7 @@ void DrawAlignmentOpacityLayers()
     for (int i = 0; i < 4; ++i)
     {
         FTF_TEXTBOX_T box =
-            Box(20, 250 + i * 60, 779, 299 + i * 60, FONT_INDEX_TTFUTURE, 30, WHITE_TEXT, LAYER2);
+            TextBox(20, 250 + i * 60, 779, 299 + i * 60, FONT_INDEX_TTFUTURE, 30, WHITE_TEXT, LAYER2);
         box.CharSpacingAdjust = i;
         char text[64];
         std::snprintf(text, sizeof(text), "opacity %u%%, spacing %d", opacities[i], i);
@@ -354,8 +340,8 @@ std::vector<U16> DrawCacheScene(std::vector<U32>* counts, bool reversed = false)
     if (reversed) std::reverse(order.begin(), order.end());
     for (const Text& t : order)
     {
-        FTF_TEXTBOX_T box = Box(t.rect.Left, t.rect.Top, t.rect.Right, t.rect.Bottom, t.font, t.size,
-                                MAKERGB565(250, 240, 230), t.layer);
+        FTF_TEXTBOX_T box = TextBox(t.rect.Left, t.rect.Top, t.rect.Right, t.rect.Bottom, t.font, t.size,
+                                    MAKERGB565(250, 240, 230), t.layer);
         box.TextHorizontalAlignment = t.h;
         box.TextVerticalAlignment = t.v;
         box.CharSpacingAdjust = t.spacing;
@@ -375,7 +361,7 @@ void FillCacheUntilEvicted(U32 n)
     {
         char text[32];
         std::snprintf(text, sizeof text, "filler %d", i);
-        FTF_TEXTBOX_T box = Box(0, 700, 799, 959, FONT_INDEX_TTARIAL, 30);
+        FTF_TEXTBOX_T box = TextBox(0, 700, 799, 959, FONT_INDEX_TTARIAL, 30);
         FTFBlitTextBoxExEle(ELEMENTID_INVALID, &box, text, 100);
     }
 }
@@ -383,7 +369,7 @@ void FillCacheUntilEvicted(U32 n)
 
 TEST_F(RealFreeType, RowFreeTypeCannotOpenDrawsAndReportsNothing)
 {
-    FTF_TEXTBOX_T box = Box(10, 10, 700, 200, kBrokenRow, 20);
+    FTF_TEXTBOX_T box = TextBox(10, 10, 700, 200, kBrokenRow, 20);
     EXPECT_EQ(FTFBlitTextBoxExEle(1, &box, "Hello", 100), 0u);
     EXPECT_FALSE(BackChanged(0));
     EXPECT_EQ(DirtyRectGetFirst(), nullptr);
@@ -396,7 +382,7 @@ TEST_F(RealFreeType, GlyphTooBigForTheCacheIsLeftOut)
     // At 100 pixels every glyph fits the cache's 8-bit fields; at 400 'W' is wider than
     // 255 pixels and its advance beyond 127: it is left out, not drawn as nothing and
     // counted.
-    FTF_TEXTBOX_T box = Box(0, 0, 799, 959, FONT_INDEX_TTARIAL, 100);
+    FTF_TEXTBOX_T box = TextBox(0, 0, 799, 959, FONT_INDEX_TTARIAL, 100);
     EXPECT_EQ(FTFBlitTextBoxExEle(1, &box, "W", 100), 1u);
     EXPECT_TRUE(BackChanged(0));
     SetUp();
@@ -408,7 +394,7 @@ TEST_F(RealFreeType, GlyphTooBigForTheCacheIsLeftOut)
 TEST_F(RealFreeType, MissingCharacterIsDrawnAsTheMissingGlyph)
 {
     // The number font holds no letters: 'A' becomes glyph 0, which is still drawn.
-    FTF_TEXTBOX_T box = Box(10, 10, 700, 200, FONT_INDEX_TTCOURIERBDNUM, 24);
+    FTF_TEXTBOX_T box = TextBox(10, 10, 700, 200, FONT_INDEX_TTCOURIERBDNUM, 24);
     EXPECT_EQ(FTFBlitTextBoxExEle(1, &box, "A", 100), 1u);
     EXPECT_TRUE(BackChanged(0));
 }
@@ -423,7 +409,7 @@ TEST_F(RealFreeType, EveryScriptOfRowZeroIsOneGlyphPerCodePoint)
     const Case cases[] = {{"Grüße", 5}, {"Ελλάδα", 6}, {"Привет", 6}, {"שלום", 4}, {"مرحبا", 5}};
     for (const Case& c : cases)
     {
-        FTF_TEXTBOX_T box = Box(10, 10, 700, 200, FONT_INDEX_TTARIAL, 20);
+        FTF_TEXTBOX_T box = TextBox(10, 10, 700, 200, FONT_INDEX_TTARIAL, 20);
         EXPECT_EQ(FTFBlitTextBoxExEle(1, &box, c.text, 100), c.codePoints) << c.text;
     }
 }
@@ -440,7 +426,7 @@ TEST_F(RealFreeType, LongTextsAtManySizesRunThroughTheCacheBudget)
     {
         for (U32 font = 0; font < 6; ++font)
         {
-            FTF_TEXTBOX_T box = Box(0, 0, 799, 959, font, size);
+            FTF_TEXTBOX_T box = TextBox(0, 0, 799, 959, font, size);
             EXPECT_EQ(FTFBlitTextBoxExEle(ELEMENTID_INVALID, &box, text.c_str(), 100), 254u)
                 << "font " << font << " size " << size;
         }

@@ -3,6 +3,7 @@
 // the report box. Expected positions follow from the glyph metrics in synthetic_glyphs.h.
 #include "freetype_api.h"
 #include "synthetic_glyphs.h"
+#include "text_box.h"
 
 #include "dirtyrect.h"
 #include "gfx_fixture.h"
@@ -69,16 +70,7 @@ protected:
                                  FTF_VERTICAL_ALIGNMENT_T v = VERTICAL_ALIGNMENT_TOP, int spacing = 0,
                                  LAYER_T layer = LAYER1)
     {
-        FTF_TEXTBOX_T box;
-        box.Rect = {l, t, r, b};
-        box.FontIndex = font;
-        box.FontHeight = 12;
-        box.Layer = layer;
-        box.TextColour = kInk;
-        box.TextHorizontalAlignment = h;
-        box.TextVerticalAlignment = v;
-        box.CharSpacingAdjust = spacing;
-        return box;
+        return TextBox(l, t, r, b, font, 12, kInk, layer, h, v, spacing);
     }
 
     // Draws into the back layer with a top-left box at (100, 100).

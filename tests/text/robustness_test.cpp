@@ -9,6 +9,7 @@
 #include "text_output.h"
 
 #include "gfx_fixture.h"
+#include "text_box.h"
 #include "lcd_graphics.h"
 
 #include <gtest/gtest.h>
@@ -35,16 +36,25 @@ void StartOnce()
 FTF_TEXTBOX_T Box(int l, int t, int r, int b, FTF_HORIZONTAL_ALIGNMENT_T h = HORIZONTAL_ALIGNMENT_LEFT,
                   FTF_VERTICAL_ALIGNMENT_T v = VERTICAL_ALIGNMENT_TOP, int spacing = 0)
 {
-    FTF_TEXTBOX_T box;
-    box.Rect = {l, t, r, b};
-    box.FontIndex = FONT_INDEX_TTARIAL;
-    box.FontHeight = 20;
-    box.Layer = LAYER1;
-    box.TextColour = BLACK;
-    box.TextHorizontalAlignment = h;
-    box.TextVerticalAlignment = v;
-    box.CharSpacingAdjust = spacing;
-    return box;
+    return TextBox(l, t, r, b, FONT_INDEX_TTARIAL, 20, BLACK, LAYER1, h, v, spacing);
+}
+
+// Draws of the text output API with one argument varied.
+std::function<void()> PointText(const char* text, U32 spacing)
+{
+    return [=]
+    {
+        outtextxyEx(10, 10, text, FONT_INDEX_TTARIAL, 20, LEFT_TXT, VERTICAL_ALIGNMENT_TOP, spacing, BLACK,
+                    100, LAYER2);
+    };
+}
+std::function<void()> FramedBox(S32 left, S32 top, S32 width, S32 height)
+{
+    return [=]
+    {
+        DrawTextBoxEx(left, top, width, height, NOCHANGE, RED, 20, FONT_INDEX_TTARIAL, BLACK, "Text", 100,
+                      LAYER1);
+    };
 }
 
 // Both layers, all 2H rows, after a draw on a fresh 800 x 480 screen with a grey back
@@ -128,30 +138,8 @@ TEST_F(TextRobustness, EdgesBeyondTheIntRangeActAsTheExactArithmeticSays)
              FTFBlitTextBox(&b, "A");
          },
          true},
-        {"point text with spacing 0x7FFFFFFF",
-         []
-         {
-             outtextxyEx(10, 10, "ABC", FONT_INDEX_TTARIAL, 20, LEFT_TXT, VERTICAL_ALIGNMENT_TOP, 0x7FFFFFFFu,
-                         BLACK, 100, LAYER2);
-         },
-         []
-         {
-             outtextxyEx(10, 10, "A", FONT_INDEX_TTARIAL, 20, LEFT_TXT, VERTICAL_ALIGNMENT_TOP, 0, BLACK, 100,
-                         LAYER2);
-         },
-         true},
-        {"point text with spacing 0x80000000",
-         []
-         {
-             outtextxyEx(10, 10, "ABC", FONT_INDEX_TTARIAL, 20, LEFT_TXT, VERTICAL_ALIGNMENT_TOP, 0x80000000u,
-                         BLACK, 100, LAYER2);
-         },
-         []
-         {
-             outtextxyEx(10, 10, "A", FONT_INDEX_TTARIAL, 20, LEFT_TXT, VERTICAL_ALIGNMENT_TOP, 0, BLACK, 100,
-                         LAYER2);
-         },
-         true},
+        {"point text with spacing 0x7FFFFFFF", PointText("ABC", 0x7FFFFFFFu), PointText("A", 0), true},
+        {"point text with spacing 0x80000000", PointText("ABC", 0x80000000u), PointText("A", 0), true},
         {"top-aligned line in a box whose top is INT_MAX",
          []
          {
@@ -159,41 +147,14 @@ TEST_F(TextRobustness, EdgesBeyondTheIntRangeActAsTheExactArithmeticSays)
              FTFBlitTextBox(&b, "Top");
          },
          [] {}, false},
-        {"framed box whose right edge passes INT_MAX",
-         []
-         {
-             DrawTextBoxEx(INT_MAX - 5, 10, 100, 50, NOCHANGE, RED, 20, FONT_INDEX_TTARIAL, BLACK, "Text",
-                           100, LAYER1);
-         },
-         [] // right edge INT_MAX exactly: the clear collapses onto column W - 1
-         {
-             DrawTextBoxEx(INT_MAX - 5, 10, 6, 50, NOCHANGE, RED, 20, FONT_INDEX_TTARIAL, BLACK, "Text", 100,
-                           LAYER1);
-         },
-         true},
-        {"framed box whose bottom edge passes INT_MAX",
-         []
-         {
-             DrawTextBoxEx(10, INT_MAX - 5, 100, 50, NOCHANGE, RED, 20, FONT_INDEX_TTARIAL, BLACK, "Text",
-                           100, LAYER1);
-         },
-         []
-         {
-             DrawTextBoxEx(10, INT_MAX - 5, 100, 6, NOCHANGE, RED, 20, FONT_INDEX_TTARIAL, BLACK, "Text", 100,
-                           LAYER1);
-         },
-         true},
-        {"framed box of negative width at INT_MIN",
-         [] {
-             DrawTextBoxEx(INT_MIN, 10, -10, 50, NOCHANGE, RED, 20, FONT_INDEX_TTARIAL, BLACK, "Text", 100,
-                           LAYER1);
-         },
-         [] // right edge below INT_MIN, like INT_MIN itself: beyond column 0
-         {
-             DrawTextBoxEx(INT_MIN, 10, 1, 50, NOCHANGE, RED, 20, FONT_INDEX_TTARIAL, BLACK, "Text", 100,
-                           LAYER1);
-         },
-         true},
+        // The right edge INT_MAX exactly: the clear collapses onto column W - 1.
+        {"framed box whose right edge passes INT_MAX", FramedBox(INT_MAX - 5, 10, 100, 50),
+         FramedBox(INT_MAX - 5, 10, 6, 50), true},
+        {"framed box whose bottom edge passes INT_MAX", FramedBox(10, INT_MAX - 5, 100, 50),
+         FramedBox(10, INT_MAX - 5, 100, 6), true},
+        // A right edge below INT_MIN, like INT_MIN itself, is beyond column 0.
+        {"framed box of negative width at INT_MIN", FramedBox(INT_MIN, 10, -10, 50),
+         FramedBox(INT_MIN, 10, 1, 50), true},
     };
     for (const Case& c : cases)
     {
