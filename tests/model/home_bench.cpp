@@ -4,8 +4,8 @@
  * gauge moving and the USB stick coming and going. The text is rendered by the real
  * text output and renderer over FreeType with the compiled-in fonts; only the platform
  * below (display, touch, clock, CAN, the I/O board driver and the USB-stick state) is
- * the test platform or a stand-in here. Beside it: the same pass with the text left
- * out, the composition alone, and a memcpy of one 800 x 480 frame, the yardstick. */
+ * the test platform or a stand-in here. Beside it: the same pass timed in its parts,
+ * and a memcpy of one 800 x 480 frame, the yardstick. */
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
@@ -124,8 +124,12 @@ void BM_HomePass(benchmark::State& state)
 }
 BENCHMARK(BM_HomePass)->Unit(benchmark::kMicrosecond);
 
-/* Breakdown: the same pass with every text call refused before it reaches FreeType, so
- * the difference to BM_HomePass is what the text costs. */
+/* Breakdown, in the same passes: the update of the screen (the 10 ms task, the screen
+ * manager, the Home update with its gauges and text, the button and key bar hooks) and
+ * the composition of the frame, each timed alone; with text (argument 1) and with every
+ * text call refused before it reaches the renderer (argument 0), which also takes the
+ * text's boxes off the dirty lists. The differences are what the text costs in the
+ * update and in the composition. */
 BOOL NotReady(void)
 {
     return FALSE;
@@ -136,34 +140,31 @@ U32 NoFonts(void)
 }
 constexpr FTF_GLYPH_SOURCE_T kNoText = {NotReady, NoFonts, nullptr, nullptr, nullptr, nullptr, nullptr};
 
-void BM_HomePassWithoutText(benchmark::State& state)
+void BM_HomePassParts(benchmark::State& state)
 {
-    const FTF_GLYPH_SOURCE_T* previous = FTFSetGlyphSource(&kNoText);
-    RunPasses(state);
-    FTFSetGlyphSource(previous == &kNoText ? nullptr : previous);
-}
-BENCHMARK(BM_HomePassWithoutText)->Unit(benchmark::kMicrosecond);
-
-/* Breakdown: the composition of a Home pass's dirty rectangles alone. */
-void BM_HomeComposition(benchmark::State& state)
-{
-    StartHome();
+    const bool text = state.range(0) != 0;
+    StartHome(); /* the first pass with text either way: the same screen */
+    if (!text) FTFSetGlyphSource(&kNoText);
     int i = 0;
-    double total = 0.0;
+    double update = 0.0, compose = 0.0;
     for (auto _ : state)
     {
-        state.PauseTiming();
+        const auto t0 = std::chrono::steady_clock::now();
         ChangeInputs(++i);
         MMIProcess();
-        state.ResumeTiming();
-        const auto t0 = std::chrono::steady_clock::now();
+        const auto t1 = std::chrono::steady_clock::now();
         merge_layers();
-        total += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        const auto t2 = std::chrono::steady_clock::now();
+        update += std::chrono::duration<double, std::micro>(t1 - t0).count();
+        compose += std::chrono::duration<double, std::micro>(t2 - t1).count();
     }
-    ReportRatio(state, total);
+    if (!text) FTFSetGlyphSource(nullptr);
+    ReportRatio(state, update + compose);
+    state.counters["update_us"] = update / static_cast<double>(state.iterations());
+    state.counters["compose_us"] = compose / static_cast<double>(state.iterations());
     MMIDeInit();
 }
-BENCHMARK(BM_HomeComposition)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HomePassParts)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameMemcpy(benchmark::State& state)
 {
