@@ -1,7 +1,7 @@
 // The text renderer's drawing: collect the glyphs of one UTF-8 line (kerning,
-// spacing), place the line in its box by the two alignments, clip every glyph
-// to the box and the layer, and blend its coverage into the layer with the
-// opacity.
+// spacing), or take them from the cache of glyph runs when the text was drawn
+// before, place the line in its box by the two alignments, clip every glyph to the
+// box and the layer, and blend its coverage into the layer with the opacity.
 #include "freetype_api.h"
 
 #include "alphablend.h"
@@ -118,6 +118,7 @@ void DrawGlyph(const FTF_GLYPH_BITMAP_T& g, S64 x0, S64 r0, const Clip& clip, co
         }
     }
 }
+
 enum class Collected
 {
     NO_SIZE, // the font cannot be had at this height
