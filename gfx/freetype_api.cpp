@@ -5,11 +5,14 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_CACHE_H
+#include FT_MODULE_H
 
 #include "freetype_api.h"
 #include "text_glyph_source.h"
+#include "text_run_cache.h"
 
 #include <stdint.h>
+#include <stdlib.h>
 
 namespace
 {
@@ -22,6 +25,35 @@ FTC_Manager m_FTCManager = nullptr;
 FTC_CMapCache m_FTCCMapCache = nullptr;
 FTC_SBitCache m_FTCSBitCache = nullptr;
 U8 m_Initialised = 0;
+
+// FreeType's memory: its own default, except that every block comes zeroed. The
+// cache manager of this FreeType leaves its running weight as it finds it in a new
+// block; a stale value there above the budget makes every new cache node flush all the
+// others, so no glyph would survive from one call to the next.
+void* ZeroedAlloc(FT_Memory, long size)
+{
+    return calloc(1, static_cast<size_t>(size));
+}
+void Free(FT_Memory, void* block)
+{
+    free(block);
+}
+void* Realloc(FT_Memory, long, long newSize, void* block)
+{
+    return realloc(block, static_cast<size_t>(newSize));
+}
+FT_MemoryRec_ m_FTMemory = {nullptr, ZeroedAlloc, Free, Realloc};
+
+// FT_Init_FreeType over that memory: the library, every module FreeType was built
+// with, and the properties of the environment.
+FT_Error NewLibrary(FT_Library* pLibrary)
+{
+    const FT_Error error = FT_New_Library(&m_FTMemory, pLibrary);
+    if (error != 0) return error;
+    FT_Add_Default_Modules(*pLibrary);
+    FT_Set_Default_Properties(*pLibrary);
+    return 0;
+}
 
 // The face id is the row of the font table.
 FTC_FaceID FaceId(U32 fontIndex)
@@ -139,13 +171,14 @@ S32 FTFInit(const FTF_FONT_DATA_T* pFontTable, U32 numFonts)
     // size and bitmap cached from the old one.
     m_paFontData = pFontTable;
     m_NumFonts = numFonts;
+    TextRunCacheClear(); // runs rendered from the old table
     if (m_Initialised)
     {
         FTC_Manager_Reset(m_FTCManager);
         return 0;
     }
 
-    FT_Error error = FT_Init_FreeType(&m_FTLibrary);
+    FT_Error error = NewLibrary(&m_FTLibrary);
     if (error != 0) return error;
     error = FTC_Manager_New(m_FTLibrary, 0, 0, CACHE_BUDGET_BYTES, FTCFaceRequester, nullptr, &m_FTCManager);
     if (error != 0) return error;

@@ -9,6 +9,9 @@
 #include "freetype_api.h"
 #include "gfx_types.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace
 {
 struct FontSettings
@@ -98,6 +101,14 @@ void VerticalExtent(S32 y, FTF_VERTICAL_ALIGNMENT_T align, int* pTop, int* pBott
     }
 }
 
+// Last column (row) of a box by its position and size. An edge beyond the int range
+// is beyond the layer, where the int range's end is too.
+S32 FarEdge(S32 start, S32 size)
+{
+    const S64 edge = static_cast<S64>(start) + size - 1;
+    return static_cast<S32>(std::clamp<S64>(edge, INT32_MIN, INT32_MAX));
+}
+
 void DrawAtPoint(U32 elementId, S32 x, S32 y, const char* str, U32 fontIndex, U32 size,
                  FTF_HORIZONTAL_ALIGNMENT_T hAlign, FTF_VERTICAL_ALIGNMENT_T vAlign, U32 spacing, U16 colour,
                  U32 opacity, LAYER_T layer, bool keepInside)
@@ -155,8 +166,8 @@ void DrawTextBoxExEle(U32 elementId, S32 left, S32 top, S32 width, S32 height, T
     FTF_TEXTBOX_T box;
     box.Rect.Left = left;
     box.Rect.Top = top;
-    box.Rect.Right = left + width - 1;
-    box.Rect.Bottom = top + height - 1;
+    box.Rect.Right = FarEdge(left, width);
+    box.Rect.Bottom = FarEdge(top, height);
     // 0xFFFF: transparent in the front layer, white in the back layer.
     blockclearExEle(elementId, box.Rect.Left, box.Rect.Top, box.Rect.Right, box.Rect.Bottom, 0xFFFF, layer);
     if (border_thickness != NOCHANGE)

@@ -3,6 +3,7 @@
 // the report box. Expected positions follow from the glyph metrics in synthetic_glyphs.h.
 #include "freetype_api.h"
 #include "synthetic_glyphs.h"
+#include "text_box.h"
 
 #include "dirtyrect.h"
 #include "gfx_fixture.h"
@@ -69,16 +70,7 @@ protected:
                                  FTF_VERTICAL_ALIGNMENT_T v = VERTICAL_ALIGNMENT_TOP, int spacing = 0,
                                  LAYER_T layer = LAYER1)
     {
-        FTF_TEXTBOX_T box;
-        box.Rect = {l, t, r, b};
-        box.FontIndex = font;
-        box.FontHeight = 12;
-        box.Layer = layer;
-        box.TextColour = kInk;
-        box.TextHorizontalAlignment = h;
-        box.TextVerticalAlignment = v;
-        box.CharSpacingAdjust = spacing;
-        return box;
+        return TextBox(l, t, r, b, font, 12, kInk, layer, h, v, spacing);
     }
 
     // Draws into the back layer with a top-left box at (100, 100).
@@ -346,6 +338,42 @@ TEST_F(Render, TextLongerThanTheGlyphListIsCutThere)
     std::string widget(254, 'B');
     FTF_TEXTBOX_T box = MakeBox(0, 0, 5000, 100, kSynthPlainFont);
     EXPECT_EQ(FTFBlitTextBoxExEle(kId, &box, widget.c_str(), 100), 254u);
+}
+
+TEST_F(Render, ATextDrawnAgainComesFromTheRunCache)
+{
+    // The second draw of a text asks the source for nothing and writes the same pixels,
+    // in another colour, opacity and place too: only the glyphs are kept.
+    EXPECT_EQ(Draw("AVg#"), 4u);
+    const std::vector<U16> first(back(), back() + 2 * W() * H());
+    EXPECT_EQ(SynthLookups(), 4);
+    gfx_reset(kProduct800); // fresh layers, the same glyph source and its runs
+    for (S32 i = 0; i < 2 * W() * H(); ++i)
+        back()[i] = kBack;
+    SynthResetCounters();
+    EXPECT_EQ(Draw("AVg#"), 4u);
+    EXPECT_EQ(SynthLookups(), 0);
+    EXPECT_TRUE(std::vector<U16>(back(), back() + 2 * W() * H()) == first);
+    FTF_TEXTBOX_T box = MakeBox(300, 50, 700, 300, kSynthKerningFont, HORIZONTAL_ALIGNMENT_RIGHT,
+                                VERTICAL_ALIGNMENT_BOTTOM, 0, LAYER2);
+    box.TextColour = 0x07E0;
+    EXPECT_EQ(FTFBlitTextBoxExEle(kId, &box, "AVg#", 50), 4u);
+    EXPECT_EQ(SynthLookups(), 0);
+    // Another spacing, font or text is another run.
+    EXPECT_EQ(Draw("AVg#", 1), 4u);
+    EXPECT_EQ(Draw("AVg#", 0, kSynthPlainFont), 4u);
+    EXPECT_EQ(Draw("AVg"), 3u);
+    EXPECT_EQ(SynthLookups(), 11);
+}
+
+TEST_F(Render, ATextWithAGlyphLeftOutIsAskedForEveryTime)
+{
+    // A bitmap that could not be had may be had next time: such a line is not kept.
+    for (int i = 1; i <= 3; ++i)
+    {
+        EXPECT_EQ(Draw("BFC", 2), 2u);
+        EXPECT_EQ(SynthLookups(), 3 * i);
+    }
 }
 
 TEST_F(Render, OpacityScalesCoverage)

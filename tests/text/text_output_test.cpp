@@ -33,6 +33,23 @@ U32 FTFBlitTextBoxExEle(U32 elementId, const FTF_TEXTBOX_T* pTextBox, const char
 
 namespace
 {
+// What the two font settings give before anything has set them, drawn while the
+// program starts, so that the order in which the tests run does not matter.
+struct StartUpDraws
+{
+    Call text;
+    Call number;
+    StartUpDraws()
+    {
+        outtextxyftExEle(7, 50, 60, "t", 0x1111, 80, LAYER2);
+        text = m_calls.back();
+        outnumxyftExEle(8, 50, 60, "12", 0x2222, 100, LAYER1);
+        number = m_calls.back();
+        m_calls.clear();
+    }
+};
+const StartUpDraws m_startUp;
+
 class TextOutput : public ::testing::Test
 {
 protected:
@@ -57,11 +74,9 @@ void ExpectRect(const FTF_TEXTBOX_T& b, int l, int t, int r, int bottom, const s
 }
 } // namespace
 
-// First in the binary: the settings are never reset, so the defaults show only here.
 TEST_F(TextOutput, DefaultsAfterStartUp)
 {
-    outtextxyftExEle(7, 50, 60, "t", 0x1111, 80, LAYER2);
-    const Call& t = m_calls.back();
+    const Call& t = m_startUp.text;
     EXPECT_EQ(t.elementId, 7u);
     EXPECT_EQ(t.opacity, 80u);
     EXPECT_EQ(t.text, "t");
@@ -72,8 +87,7 @@ TEST_F(TextOutput, DefaultsAfterStartUp)
     EXPECT_EQ(t.box.CharSpacingAdjust, 0);
     EXPECT_EQ(t.box.TextColour, 0x1111);
     EXPECT_EQ(t.box.Layer, LAYER2);
-    outnumxyftExEle(8, 50, 60, "12", 0x2222, 100, LAYER1);
-    const FTF_TEXTBOX_T& n = Last();
+    const FTF_TEXTBOX_T& n = m_startUp.number.box;
     EXPECT_EQ(n.FontIndex, (unsigned)FONT_INDEX_TTCOURIERBDNUM);
     EXPECT_EQ(n.FontHeight, 10u);
     EXPECT_EQ(n.TextHorizontalAlignment, HORIZONTAL_ALIGNMENT_LEFT);
@@ -163,6 +177,7 @@ TEST_F(TextOutput, FontIndexOutOfRangeKeepsTheFontAndAppliesTheRest)
     TextSetFont(FONT_INDEX_END, 14, HORIZONTAL_ALIGNMENT_RIGHT, 0);
     outtextxyftExEle(ELEMENTID_INVALID, 100, 100, "x", 0, 100, LAYER1);
     EXPECT_EQ(Last().FontIndex, (unsigned)FONT_INDEX_TTCOMIC);
+    NumSetFont(FONT_INDEX_TTCOURIERBDNUM, 10, HORIZONTAL_ALIGNMENT_LEFT, 3);
     NumSetFont((FONT_INDEX_T)-1, 22, HORIZONTAL_ALIGNMENT_LEFT, 0);
     outnumxyftExEle(ELEMENTID_INVALID, 100, 100, "1", 0, 100, LAYER1);
     EXPECT_EQ(Last().FontIndex, (unsigned)FONT_INDEX_TTCOURIERBDNUM);
