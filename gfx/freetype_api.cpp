@@ -82,12 +82,23 @@ U32 FtNumFonts(void)
     return m_NumFonts;
 }
 
+/* The face is looked up on its own before any size of it: when the cache's sizes are
+ * all taken, FreeType 2.12 makes a new size by recycling the oldest one, and if the face
+ * then fails to open it frees that recycled size a second time. A face that opens
+ * cannot fail there, and one that does not is refused here first. */
+bool FaceOpens(U32 fontIndex)
+{
+    FT_Face face = nullptr;
+    return FTC_Manager_LookupFace(m_FTCManager, FaceId(fontIndex), &face) == 0 && face != nullptr;
+}
+
 BOOL FtLookupSize(U32 fontIndex, U32 height, S32* pAscender, S32* pDescender, BOOL* pHasKerning)
 {
     FTC_ScalerRec scaler = Scaler(fontIndex, height);
     FT_Size size = nullptr;
     // A font that FreeType cannot open, or a height of 0, gives no size: nothing
     // to draw.
+    if (!FaceOpens(fontIndex)) return FALSE;
     if (FTC_Manager_LookupSize(m_FTCManager, &scaler, &size) != 0 || size == nullptr) return FALSE;
     *pAscender = static_cast<S32>(size->metrics.ascender);
     *pDescender = static_cast<S32>(size->metrics.descender);
@@ -107,6 +118,7 @@ S32 FtKerning(U32 fontIndex, U32 height, U32 leftGlyph, U32 rightGlyph)
     // makes it the face's active size, which FT_KERNING_DEFAULT scales with.
     FTC_ScalerRec scaler = Scaler(fontIndex, height);
     FT_Size size = nullptr;
+    if (!FaceOpens(fontIndex)) return 0;
     if (FTC_Manager_LookupSize(m_FTCManager, &scaler, &size) != 0 || size == nullptr) return 0;
     FT_Vector delta = {0, 0};
     if (FT_Get_Kerning(size->face, leftGlyph, rightGlyph, FT_KERNING_DEFAULT, &delta) != 0) return 0;

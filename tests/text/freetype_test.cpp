@@ -377,6 +377,26 @@ TEST_F(RealFreeType, RowFreeTypeCannotOpenDrawsAndReportsNothing)
     EXPECT_EQ(FTFBlitTextBoxExEle(1, &box, "Hello", 100), 0u);
 }
 
+/* FreeType's cache keeps a handful of sizes; once they are all taken, the next size is
+ * made by recycling the oldest one. A row whose face cannot be opened must still draw
+ * nothing then, and leave the cache sound for the rows that follow. */
+TEST_F(RealFreeType, RowFreeTypeCannotOpenAfterEverySizeIsTakenDrawsNothing)
+{
+    // Sizes of one face only, so that none leaves the cache with its face.
+    for (U32 height = 10; height < 20; ++height)
+    {
+        FTF_TEXTBOX_T box = TextBox(10, 10, 700, 200, FONT_INDEX_TTARIAL, height);
+        EXPECT_EQ(FTFBlitTextBoxExEle(1, &box, "8", 100), 1u) << "height " << height;
+    }
+    SetUp();
+    FTF_TEXTBOX_T broken = TextBox(10, 10, 700, 200, kBrokenRow, 21);
+    EXPECT_EQ(FTFBlitTextBoxExEle(1, &broken, "Hello", 100), 0u);
+    EXPECT_FALSE(BackChanged(0));
+    FTF_TEXTBOX_T good = TextBox(10, 10, 700, 200, FONT_INDEX_TTARIAL, 22);
+    EXPECT_EQ(FTFBlitTextBoxExEle(1, &good, "Hello", 100), 5u);
+    EXPECT_TRUE(BackChanged(0));
+}
+
 TEST_F(RealFreeType, GlyphTooBigForTheCacheIsLeftOut)
 {
     // At 100 pixels every glyph fits the cache's 8-bit fields; at 400 'W' is wider than
