@@ -15,3 +15,21 @@ if(HMI_TARGET_WINDOWS AND TARGET hmisim AND TARGET links_test_canlib AND TARGET 
       ENVIRONMENT "HMI_XCP_SECRET_CAL=${HMI_XCP_SECRET_CAL}")
   endforeach()
 endif()
+
+# The simulator's build of the application's CAN blocks under Wine, beside the test
+# "CanLib32.dll", with a gateway in the test: no bit-rate request at start, the probe's
+# frame to the gateway only, the application's frames to the adapter and counted as sent.
+if(HMI_TARGET_WINDOWS AND TARGET model_sim AND TARGET links_test_canlib)
+  set(_blocks_libs)
+  foreach(_lib kit_frame model_sim kit xcp gfx gfx_text assets sim_platform sim_common platform_timer)
+    if(TARGET ${_lib})
+      list(APPEND _blocks_libs ${_lib})
+    endif()
+  endforeach()
+  hmi_add_gtest(sim_can_blocks_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/sim_can_blocks_test.cpp
+    LIBS -Wl,--start-group ${_blocks_libs} -Wl,--end-group ws2_32 gdi32 user32
+    LABELS threaded)
+  set_target_properties(sim_can_blocks_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  add_dependencies(sim_can_blocks_test links_test_canlib)
+endif()
