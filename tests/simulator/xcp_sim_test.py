@@ -59,18 +59,23 @@ def download(m, address, data):
     return m.command([0xF0, len(data)] + list(data))
 
 
+def play_connected(s):
+    """Plays the session and connects it to its test gateway."""
+    s.play()
+    time.sleep(2)
+    s.reconnect_gateway()
+    end = time.time() + 30
+    while time.time() < end and s.status_text() != "GW: Connected":
+        time.sleep(0.5)
+    assert s.status_text() == "GW: Connected", s.status_text()
+
+
 def case_download_constant(wine, args):
     secret = int(os.environ.get("HMI_XCP_SECRET_CAL", "0"), 0)
     assert secret != 0, "the calibration secret of this build is given to the test"
     s, gw, gwork = app.gateway_session(wine, args, "xcp_download", [])
     try:
-        s.play()
-        time.sleep(2)
-        s.reconnect_gateway()
-        end = time.time() + 30
-        while time.time() < end and s.status_text() != "GW: Connected":
-            time.sleep(0.5)
-        assert s.status_text() == "GW: Connected", s.status_text()
+        play_connected(s)
         m = Master(s)
         end = time.time() + 30
         connected = None
@@ -181,13 +186,7 @@ def case_one_answer(wine, args):
 def case_one_answer_gateway(wine, args):
     s, gw, gwork = app.gateway_session(wine, args, "xcp_one_answer_gw", [])
     try:
-        s.play()
-        time.sleep(2)
-        s.reconnect_gateway()
-        end = time.time() + 30
-        while time.time() < end and s.status_text() != "GW: Connected":
-            time.sleep(0.5)
-        assert s.status_text() == "GW: Connected", s.status_text()
+        play_connected(s)
         master_session(s, gwork)
     finally:
         rc = s.close()
