@@ -2,6 +2,7 @@
  * one-frame store, the transmit stores of message 0x64 and message 0, the shared send
  * path and the bit-rate probes. The XCP stores are in CAN_463__0004_xcp.cpp. */
 #include "CAN_463__0004.h"
+#include "CAN_block_bus.h"
 #include "CAN_channel_lock.h"
 #include "app_refusal.h"
 #include "can_driver.h"
@@ -44,7 +45,8 @@ MUTEXHANDLE_T* Can_ChannelMutex(void)
     static MUTEXHANDLE_T s_mutex = []
     {
         MUTEXHANDLE_T handle = nullptr;
-        if (MutexCreate(&handle) != TRUE) App_RefuseToGoOn("CAN 0: Could not create the send lock, cannot go on!\n");
+        if (MutexCreate(&handle) != TRUE)
+            App_RefuseToGoOn("CAN 0: Could not create the send lock, cannot go on!\n");
         return handle;
     }();
     return &s_mutex;
@@ -62,8 +64,7 @@ void _Start()
     rxAge_568__0001 = RX_AGE_NONE;
     rxAge_558__0001 = RX_AGE_NONE;
     can_set_receive_callback(CAN_PORT1, rxTable_463__0004);
-    can_bitrate_set(CAN_PORT1, 250000U);
-    (void)can_open(CAN_PORT1, 0U);
+    CanBlock_OpenPort(CAN_PORT1);
 }
 
 void _Record(uint8_T* slotData, uint32_T* slotId, uint8_T* slotExt, uint8_T* slotLen, uint32_T* lastId,
@@ -83,7 +84,7 @@ int CanProbeBitRate(CAN_PORTS_T ownPort, CAN_PORTS_T port, U32 bitrate)
     CAN_MSG_T frame;
     std::memset(&frame, 0, sizeof(frame));
     can_bitrate_set(port, bitrate);
-    (void)can_open(port, 0U);
+    (void)can_open(port, CanBlock_Binding(ownPort));
     (void)can_transmit_message(ownPort, &frame);
     if (can_status_get(port) == CAN_STATUS_ERROR_WARNING) return 1;
     if (can_status_get(port) == CAN_STATUS_ERROR_PASSIVE) return 1;
@@ -151,7 +152,7 @@ int32_T can_transmit_463__0004(uint32_T id, uint8_T extended, uint8_T length, co
     if (data != nullptr) std::memcpy(frame.msg_content, data, sizeof(frame.msg_content));
     CanChannelLock lock;
     _Start();
-    return can_transmit_message(CAN_PORT1, &frame);
+    return CanBlock_Send(CAN_PORT1, &frame);
 }
 
 void can_update_370__0005(uint32_T id, uint8_T extended, uint8_T length, const uint8_T* data)

@@ -1,6 +1,7 @@
 /* CAN channel block 464__0004 on port 1: opened at 250000 bit/s with an empty receive
  * table; it sends nothing. */
 #include "CAN_464__0004.h"
+#include "CAN_block_bus.h"
 #include "CAN_channel_lock.h"
 #include "can_driver.h"
 
@@ -11,8 +12,7 @@ void start_CAN_464__0004(void)
     if (started_464__0004 != 0) return;
     started_464__0004 = 1;
     can_set_receive_callback(CAN_PORT2, rxTable_464__0004);
-    can_bitrate_set(CAN_PORT2, 250000U);
-    (void)can_open(CAN_PORT2, 0U);
+    CanBlock_OpenPort(CAN_PORT2);
 }
 
 void rxTable_464__0004(U32 canPort, CAN_MSG_T* pMsg)

@@ -1,12 +1,9 @@
 /* The simulator's CAN driver under the terminal's names: frames are received from the
- * PC CAN adapter; every transmitted frame goes to the gateway (which also reports the
- * controller states and statistics) and then to the adapter.
- *
- * The application's CAN blocks are the terminal's: they open a port with no binding and
- * send through can_transmit_message. So the adapter work of the simulator's start and
- * send blocks is done here: an open without a binding makes the port's own binding
- * (library, channel, 250 kbit/s, bus on), and every transmitted frame is written to the
- * adapter after the gateway, also when no gateway is connected. */
+ * PC CAN adapter; every transmitted frame goes to the gateway, which also reports the
+ * controller states and statistics. Writing the application's frames to the adapter is
+ * the work of the simulator's CAN block variant (sim_can_blocks.cpp), so that a frame
+ * the driver transmits for other reasons (a bit-rate probe's zeroed frame) reaches the
+ * gateway only. */
 #include "can_driver.h"
 
 #include "can_frame_convert.h"
@@ -98,7 +95,7 @@ S32 can_open(U32 port, U32 binding)
     }
     else if (m_binding[port] == CANLIB_BINDING_NONE)
     {
-        // Opened again by a bit-rate probe: the port keeps the binding it has.
+        // A caller that makes no binding of its own: the port gets one, so it receives.
         m_binding[port] = make_port_binding(port);
     }
     return 0;
@@ -127,20 +124,12 @@ void can_set_transmit_callback(U32 port, CANCALLBACKFUNC_T callback)
 S32 can_transmit_message(U32 port, CAN_MSG_T* pMsg)
 {
     if (!pMsg || port >= kPorts) return -1;
-    S32 result = -1;
-    if (NetConnection* c = gw_link_get(GW_LINK_CAN))
-    {
-        U8* p = net_alloc_payload(GW_CAN_FRAME_OUT_SIZE);
-        if (p) net_send(c, PELMARNET_TYPE_CAN_FRAME, p, gw_build_can_frame(p, port, pMsg));
-        if (CANCALLBACKFUNC_T cb = m_txCallback[port]) cb(port, pMsg);
-        result = 0;
-    }
-    const CANLIB_BINDING_T binding = m_binding[port];
-    if (binding != CANLIB_BINDING_NONE)
-        canlib_write(binding, static_cast<S32>(port), pMsg->id, pMsg->msg_content,
-                     pMsg->msg_length > CAN_CONTENT_MAX_LENGTH ? CAN_CONTENT_MAX_LENGTH : pMsg->msg_length,
-                     can_adapter_write_flags(pMsg->extend));
-    return result;
+    NetConnection* c = gw_link_get(GW_LINK_CAN);
+    if (!c) return -1;
+    U8* p = net_alloc_payload(GW_CAN_FRAME_OUT_SIZE);
+    if (p) net_send(c, PELMARNET_TYPE_CAN_FRAME, p, gw_build_can_frame(p, port, pMsg));
+    if (CANCALLBACKFUNC_T cb = m_txCallback[port]) cb(port, pMsg);
+    return 0;
 }
 
 S32 can_receive_message(U32 port, CAN_MSG_T* pMsg)

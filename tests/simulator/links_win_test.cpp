@@ -406,7 +406,7 @@ TEST(LinksCanAdapter, FramesFromTheAdapterAndWrites)
     EXPECT_EQ(flags, 2u);
 }
 
-TEST(LinksCanAdapter, OpenWithoutBindingMakesThePortsOwnAndSendsReachTheAdapter)
+TEST(LinksCanAdapter, OpenWithoutBindingMakesThePortsOwnAndTransmitWithoutGatewayDoesNothing)
 {
     ASSERT_EQ(can_open(1, CANLIB_BINDING_NONE), 0);
     EXPECT_EQ(can_is_open(1), 1);
@@ -423,31 +423,14 @@ TEST(LinksCanAdapter, OpenWithoutBindingMakesThePortsOwnAndSendsReachTheAdapter)
     while (take(&h, &id, &len, &flags, got))
     {
     }
-    // No gateway: -1, and still written to the adapter with the identifier's flags.
+    // No gateway: -1 and nothing else; the adapter is written by the application's
+    // CAN blocks, not by the driver.
     ASSERT_EQ(gw_link_get(GW_LINK_CAN), nullptr);
-    const struct
-    {
-        U8 extend;
-        U32 id;
-        unsigned flags;
-    } cases[] = {{0, 0x64, 2}, {1, 0x18FF0001, 4}};
-    for (const auto& c : cases)
-    {
-        CAN_MSG_T msg{};
-        msg.id = c.id;
-        msg.extend = c.extend;
-        msg.msg_length = 2;
-        msg.msg_content[0] = 0xE2;
-        msg.msg_content[1] = 0x04;
-        EXPECT_EQ(can_transmit_message(1, &msg), -1);
-        ASSERT_EQ(take(&h, &id, &len, &flags, got), 1);
-        EXPECT_EQ(h, 1);
-        EXPECT_EQ(static_cast<U32>(id), c.id);
-        EXPECT_EQ(len, 2u);
-        EXPECT_EQ(flags, c.flags);
-        EXPECT_EQ(got[0], 0xE2);
-        EXPECT_EQ(got[1], 0x04);
-    }
+    CAN_MSG_T msg{};
+    msg.id = 0x64;
+    msg.msg_length = 2;
+    EXPECT_EQ(can_transmit_message(1, &msg), -1);
+    EXPECT_EQ(take(&h, &id, &len, &flags, got), 0);
 }
 } // namespace
 
@@ -474,11 +457,10 @@ TEST(LinksCanAdapter, TestLibraryOverLoopbackDatagramsAndLogFile)
     SetEnvironmentVariableA("LINKS_CANLIB_LOG", log.c_str());
 
     ASSERT_EQ(can_open(0, CANLIB_BINDING_NONE), 0);
-    CAN_MSG_T msg{};
-    msg.id = 0x300;
-    msg.msg_length = 8;
-    msg.msg_content[0] = 0xFF;
-    can_transmit_message(0, &msg);
+    // The application's blocks write their frames through a binding of their own.
+    static const CANLIB_BINDING_T writer = canlib_create();
+    const U8 written[8] = {0xFF};
+    canlib_write(writer, 0, 0x300, written, 8, 2);
     fd_set set;
     FD_ZERO(&set);
     FD_SET(rx, &set);

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """System test of the XCP slave in hmisim.exe under Wine and Xvfb, through the test
-"CanLib32.dll" with the test gateway connected: a DOWNLOAD into the constant region is
+"CanLib32.dll": with the test gateway connected, a DOWNLOAD into the constant region is
 refused with FE 24 and writes nothing, as on the terminal, while one into the calibration
-region is written. Runs itself under xvfb-run when no display is set. Standard library
-only."""
+region is written; with and without the gateway, a whole master session gets exactly one
+answer to each command. Runs itself under xvfb-run when no display is set. Standard
+library only."""
 import argparse
+import json
 import os
 import struct
 import sys
@@ -57,18 +59,23 @@ def download(m, address, data):
     return m.command([0xF0, len(data)] + list(data))
 
 
+def play_connected(s):
+    """Plays the session and connects it to its test gateway."""
+    s.play()
+    time.sleep(2)
+    s.reconnect_gateway()
+    end = time.time() + 30
+    while time.time() < end and s.status_text() != "GW: Connected":
+        time.sleep(0.5)
+    assert s.status_text() == "GW: Connected", s.status_text()
+
+
 def case_download_constant(wine, args):
     secret = int(os.environ.get("HMI_XCP_SECRET_CAL", "0"), 0)
     assert secret != 0, "the calibration secret of this build is given to the test"
     s, gw, gwork = app.gateway_session(wine, args, "xcp_download", [])
     try:
-        s.play()
-        time.sleep(2)
-        s.reconnect_gateway()
-        end = time.time() + 30
-        while time.time() < end and s.status_text() != "GW: Connected":
-            time.sleep(0.5)
-        assert s.status_text() == "GW: Connected", s.status_text()
+        play_connected(s)
         m = Master(s)
         end = time.time() + 30
         connected = None
@@ -102,7 +109,93 @@ def case_download_constant(wine, args):
     assert rc == 0, rc
 
 
-CASES = {"download_constant": case_download_constant}
+SETTLE = 1.5  # seconds after the first answer in which a repeated answer would show up
+CAN_FRAME_TYPE = 13  # gateway message type of a transmitted CAN frame
+
+
+def gateway_answers(gwork, since):
+    """(time, data) of every XCP answer frame (id 0x300, PID FC or above) the test gateway
+    received after `since`: port u32, id u32, extended, remote, length, 8 data bytes."""
+    out = []
+    path = os.path.join(gwork, "log")
+    if not os.path.exists(path):
+        return out
+    with open(path) as f:
+        for line in f:
+            m = json.loads(line)
+            p = bytes.fromhex(m["payload"])
+            if m["type"] == CAN_FRAME_TYPE and m["t"] >= since and len(p) >= 19 and \
+                    struct.unpack_from("<I", p, 4)[0] == 0x300 and p[10] and p[11] >= 0xFC:
+                out.append((m["t"], p[11:11 + p[10]]))
+    return out
+
+
+def exactly_one(m, data, gwork=None):
+    """Sends one command and waits for its first answer; after the settle window exactly
+    that one answer is there, at the adapter and (when connected) at the gateway."""
+    since = time.time()
+    first = m.command(data)
+    time.sleep(SETTLE)
+    answers = [f[5][:f[3]] for f in m.s.adapter.taken(0x300, since) if f[3] and f[5][0] >= 0xFC]
+    assert len(answers) == 1, "%s answered %d times at the adapter: %s" % (
+        bytes(data).hex(), len(answers), [a.hex() for a in answers[:4]])
+    if gwork is not None:
+        copies = gateway_answers(gwork, since)
+        assert len(copies) == 1 and copies[0][1] == first, "%s answered %d times at the gateway" % (
+            bytes(data).hex(), len(copies))
+    return first
+
+
+def master_session(s, gwork=None):
+    """CONNECT, GET_STATUS, GET_SEED/UNLOCK, SET_MTA/UPLOAD and DISCONNECT, each answered
+    once. The application runs (message 0x64 reaches the adapter) before the first
+    command, so that CONNECT is not lost to a program still starting."""
+    secret = int(os.environ.get("HMI_XCP_SECRET_CAL", "0"), 0)
+    assert secret != 0, "the calibration secret of this build is given to the test"
+    end = time.time() + 60
+    while time.time() < end and len(s.adapter.taken(0x64)) < 10:
+        time.sleep(0.2)
+    assert s.adapter.taken(0x64), "the application sends nothing to the adapter"
+    m = Master(s)
+    r = exactly_one(m, [0xFF, 0x00], gwork)
+    assert r[0] == 0xFF and len(r) == 8, "CONNECT: " + r.hex()
+    r = exactly_one(m, [0xFD], gwork)
+    assert r[0] == 0xFF and len(r) == 6, "GET_STATUS: " + r.hex()
+    seed = exactly_one(m, [0xF8, 0x00, 0x01], gwork)
+    assert seed[0] == 0xFF and len(seed) == 8, "GET_SEED: " + seed.hex()
+    r = exactly_one(m, bytes([0xF7, 0x04]) + fnv_key(secret, seed[2:8], 0x01), gwork)
+    assert r[0] == 0xFF and r[1] & 0x01 == 0, "UNLOCK: " + r.hex()
+    r = exactly_one(m, [0xF6, 0, 0, 0] + list(struct.pack("<I", 137)), gwork)
+    assert r == b"\xff", "SET_MTA: " + r.hex()
+    r = exactly_one(m, [0xF5, 4], gwork)
+    assert r == b"\xff07-O", "UPLOAD: " + r.hex()  # the DateStamp at 137
+    r = exactly_one(m, [0xFE], gwork)
+    assert r == b"\xff", "DISCONNECT: " + r.hex()
+
+
+def case_one_answer(wine, args):
+    s = app.Session(wine, args, "xcp_one_answer")
+    try:
+        s.play()
+        master_session(s)
+    finally:
+        rc = s.close()
+    assert rc == 0, rc
+
+
+def case_one_answer_gateway(wine, args):
+    s, gw, gwork = app.gateway_session(wine, args, "xcp_one_answer_gw", [])
+    try:
+        play_connected(s)
+        master_session(s, gwork)
+    finally:
+        rc = s.close()
+        app.end_gateway(gw, gwork)
+    assert rc == 0, rc
+
+
+CASES = {"download_constant": case_download_constant, "one_answer": case_one_answer,
+         "one_answer_gateway": case_one_answer_gateway}
 
 
 def main():
