@@ -10,8 +10,9 @@ Faults (--fault): bad-magic, type100, split (a status split across two writes),
 two-in-one (two statuses in one write), short (an analogue message shorter than its
 mask announces), nocallback (type 21). --stop-heartbeat-after S stops the heartbeat
 after S seconds (the simulator then shows "GW: Lost connection!"). --stop-reading reads
-nothing after the connect sequence (with a small receive buffer), as a gateway that hangs:
-the simulator must drop it rather than wait.
+nothing after the connect sequence (with a small receive buffer), as a gateway that hangs,
+and keeps asking for the I/O configuration so that the simulator's answers fill every
+buffer on the way within seconds: the simulator must drop it rather than wait.
 Exit status: 0 when the connect sequence was right, 2 when it was not, 3 on no client.
 """
 import argparse
@@ -142,6 +143,10 @@ def main():
         else:
             print("unknown fault " + fault, file=sys.stderr)
 
+    if args.stop_reading:
+        conn.settimeout(0.5)  # a simulator that reads nothing must not hang the gateway
+    ask = (message(T_ANALOG_IN_CONFIG_REQUEST, struct.pack("<I", 0x3FFF)) +
+           message(T_DIGITAL_OUT_CONFIG_REQUEST, struct.pack("<I", 0xFF))) * 50
     start = time.time()
     next_beat = next_data = 0.0
     while time.time() - start < args.duration and not reader.closed:
@@ -154,6 +159,10 @@ def main():
             if readings and now >= next_data:
                 conn.sendall(message(T_ANALOG_IN_DATA, analog(readings)))
                 next_data = now + 0.1
+            if args.stop_reading:
+                conn.sendall(ask)
+        except socket.timeout:
+            pass
         except OSError:
             break
         if args.stop_reading:

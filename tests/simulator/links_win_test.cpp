@@ -491,7 +491,7 @@ TEST(LinksGateway, StuckConnectionBlocksNeitherItsCloseNorOtherConnections)
     Flood flood;
     Async sender([&] { flood.run(a, 40000); });
     // Nothing of the library is called here: with the old single lock it would block.
-    ASSERT_TRUE(eventually([&] { return flood.stuck_for(200) || sender.finished(0); }, 30000))
+    ASSERT_TRUE(eventually([&] { return flood.stuck_for(500) || sender.finished(0); }, 30000))
         << "the peer's buffers never filled";
     {
         // While a send on a waits for room: a send on b and the close of a return.

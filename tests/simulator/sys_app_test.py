@@ -401,12 +401,16 @@ def case_gateway_stuck(wine, args):
         s.play()
         time.sleep(2)
         s.reconnect_gateway()
-        # Long enough for the socket buffers towards the gateway to fill up.
-        time.sleep(40)
+        # Long enough for the socket buffers towards the gateway to fill up with the
+        # answers to its requests.
+        time.sleep(20)
         start = time.time()
         time.sleep(4)
         frames = [f for f in s.adapter.taken(0x64, start) if f[0] <= start + 4]
         text = s.status_text()
+        every = s.adapter.taken(0x64, start - 30)
+        log("0x64 frames per 2 s over the run: %r" % [sum(1 for f in every if t <= f[0] - (start - 30) < t + 2)
+                                                    for t in range(0, 34, 2)])
         log("0x64 frames in 4 s after the gateway stopped reading: %d; status %r" % (len(frames), text))
         assert 160 <= len(frames) <= 800, len(frames)
         assert text == "GW: Lost connection!", text
