@@ -34,8 +34,11 @@ struct NetConnection
     U32 held;
     bool inUse; /* open: sends and receives go to it */
     U32 generation;
-    U32 users;      /* operations using the socket outside the lock */
-    bool sending;   /* one sender at a time, so that messages stay whole on the wire */
+    U32 users; /* operations using the socket outside the lock */
+    /* Senders take turns in the order they came (tickets), one at a time, so that
+     * messages stay whole on the wire and no thread is starved by a busy one. */
+    U32 ticketNext;
+    U32 ticketServing;
     bool receiving; /* one receiver at a time owns the buffer and its held count */
 };
 
@@ -44,7 +47,7 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 /* A message that cannot be handed to the socket within this time (the peer reads
- * nothing) drops the connection; a sender waiting for its turn waits as long at most. */
+ * nothing) drops the connection, which also ends the wait of every sender after it. */
 constexpr auto SEND_STALL_LIMIT = std::chrono::milliseconds(1000);
 
 NetConnection m_table[PELMARNET_MAX_CONNECTIONS];
@@ -79,7 +82,8 @@ NetConnection* add_socket(SOCKET s)
             c.socket = s;
             c.held = 0;
             c.inUse = true;
-            c.sending = false;
+            c.ticketNext = 0;
+            c.ticketServing = 0;
             c.receiving = false;
             ++c.generation;
             return &c;
@@ -259,29 +263,35 @@ S32 net_send(NetConnection* pConn, U32 type, U8* pPayload, U32 length)
     }
     U8* message = pPayload - PELMARNET_HEADER_SIZE;
     gw_write_header(message, static_cast<U16>(type), static_cast<U16>(length));
-    const Clock::time_point deadline = Clock::now() + SEND_STALL_LIMIT;
     SOCKET s;
     U32 generation;
     {
         std::unique_lock<std::mutex> lock(m_lock);
         generation = c->generation;
         const auto ownConnection = [&] { return c->inUse && c->generation == generation; };
-        // Another thread's message is on its way: wait for its end, never beyond the
-        // limit (that sender itself gives up by then and drops the connection).
-        m_sendTurn.wait_until(lock, deadline, [&] { return !ownConnection() || !c->sending; });
-        if (!ownConnection() || c->sending || !enter_locked(c, generation))
+        if (!ownConnection())
         {
             lock.unlock();
             net_free_payload(pPayload);
             return 0;
         }
-        c->sending = true;
+        // Each message ahead takes at most the stall limit, and the first that stalls
+        // drops the connection, which ends this wait too.
+        const U32 ticket = c->ticketNext++;
+        m_sendTurn.wait(lock, [&] { return !ownConnection() || c->ticketServing == ticket; });
+        if (!enter_locked(c, generation))
+        {
+            lock.unlock();
+            net_free_payload(pPayload);
+            return 0;
+        }
         s = c->socket;
     }
-    const bool sent = send_whole(s, message, static_cast<int>(length + PELMARNET_HEADER_SIZE), deadline);
+    const bool sent = send_whole(s, message, static_cast<int>(length + PELMARNET_HEADER_SIZE),
+                                 Clock::now() + SEND_STALL_LIMIT);
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        c->sending = false;
+        ++c->ticketServing;
     }
     m_sendTurn.notify_all();
     if (!sent) close_generation(c, generation);
