@@ -1,7 +1,15 @@
 /* The gateway link's message library over Winsock. The table of connections is fixed:
  * a record is never freed, only marked free, so a thread that still holds a pointer to a
  * closed connection reads a dead record, never freed memory. A generation count tells a
- * reused slot from the connection a thread started on. */
+ * reused slot from the connection a thread started on.
+ *
+ * The table lock is never held across a socket call that can wait, nor across a handler:
+ * sockets are non-blocking, a send waits for room without the lock and only for a bounded
+ * time, after which the connection is dropped (a gateway that stopped reading must not
+ * stop the tick, frame or window thread). Every operation that uses a socket outside the
+ * lock counts itself as a user of its slot; a closed slot keeps its socket (shut down, so
+ * waits end at once) and its buffer until the last user has left, and only then becomes
+ * free, so neither a socket value nor a receive buffer is reused under a thread. */
 #include "pelmar_net.h"
 
 #include "gw_links.h"
@@ -11,6 +19,8 @@
 #include <ws2tcpip.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,15 +32,28 @@ struct NetConnection
     SOCKET socket;
     U8 buffer[PELMARNET_BUFFER_SIZE];
     U32 held;
-    bool inUse;
+    bool inUse; /* open: sends and receives go to it */
     U32 generation;
+    U32 users; /* operations using the socket outside the lock */
+    /* Senders take turns in the order they came (tickets), one at a time, so that
+     * messages stay whole on the wire and no thread is starved by a busy one. */
+    U32 ticketNext;
+    U32 ticketServing;
+    bool receiving; /* one receiver at a time owns the buffer and its held count */
 };
 
 namespace
 {
+using Clock = std::chrono::steady_clock;
+
+/* A message that cannot be handed to the socket within this time (the peer reads
+ * nothing) drops the connection, which also ends the wait of every sender after it. */
+constexpr auto SEND_STALL_LIMIT = std::chrono::milliseconds(1000);
+
 NetConnection m_table[PELMARNET_MAX_CONNECTIONS];
-// Guards the slots' socket, in-use flag and generation, and makes each send whole.
+// Guards every slot's fields but the buffer (owned by the receiver while it receives).
 std::mutex m_lock;
+std::condition_variable m_sendTurn; /* a sender finished, or a connection closed */
 SOCKET m_listen = INVALID_SOCKET;
 bool m_started = false;
 std::atomic<bool> m_pollThreadStarted{false};
@@ -50,13 +73,18 @@ NetConnection* slot_of(void* p)
 
 NetConnection* add_socket(SOCKET s)
 {
+    u_long nonBlocking = 1;
+    ioctlsocket(s, FIONBIO, &nonBlocking);
     std::lock_guard<std::mutex> lock(m_lock);
     for (auto& c : m_table)
-        if (!c.inUse)
+        if (!c.inUse && c.users == 0)
         {
             c.socket = s;
             c.held = 0;
             c.inUse = true;
+            c.ticketNext = 0;
+            c.ticketServing = 0;
+            c.receiving = false;
             ++c.generation;
             return &c;
         }
@@ -64,23 +92,93 @@ NetConnection* add_socket(SOCKET s)
     return nullptr;
 }
 
+/* Counts the caller as a user of the connection it started on; false when that one is
+ * gone. Caller holds m_lock. */
+bool enter_locked(NetConnection* c, U32 generation)
+{
+    if (!c->inUse || c->generation != generation) return false;
+    ++c->users;
+    return true;
+}
+
+/* The last user of a closed slot closes its socket and frees the slot. */
+void leave(NetConnection* c)
+{
+    SOCKET toClose = INVALID_SOCKET;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (--c->users == 0 && !c->inUse)
+        {
+            toClose = c->socket;
+            c->socket = INVALID_SOCKET;
+            c->held = 0;
+        }
+    }
+    if (toClose != INVALID_SOCKET) closesocket(toClose);
+}
+
 /* Closes the connection only when the slot still holds the one a caller started on. */
 void close_generation(NetConnection* c, U32 generation)
 {
     bool closed = false;
+    SOCKET toClose = INVALID_SOCKET;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (c->inUse && c->generation == generation)
         {
-            closesocket(c->socket);
-            c->socket = INVALID_SOCKET;
             c->inUse = false;
-            c->held = 0;
             ++c->generation;
             closed = true;
+            if (c->users == 0)
+            {
+                toClose = c->socket;
+                c->socket = INVALID_SOCKET;
+                c->held = 0;
+            }
+            else
+            {
+                // Ends a user's wait on the socket at once; the last user closes it.
+                shutdown(c->socket, SD_BOTH);
+            }
         }
     }
-    if (closed) gw_links_clear(c);
+    if (!closed) return;
+    m_sendTurn.notify_all();
+    if (toClose != INVALID_SOCKET) closesocket(toClose);
+    gw_links_clear(c);
+}
+
+/* Waits up to the deadline for room to send (or an error); false on time-out. */
+bool wait_writable(SOCKET s, Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    fd_set writeSet, exceptSet;
+    FD_ZERO(&writeSet);
+    FD_ZERO(&exceptSet);
+    FD_SET(s, &writeSet);
+    FD_SET(s, &exceptSet);
+    timeval tv{static_cast<long>(left.count() / 1000000), static_cast<long>(left.count() % 1000000)};
+    return select(0, nullptr, &writeSet, &exceptSet, &tv) > 0;
+}
+
+/* Hands the whole message to the socket; normally one send call. A message only partly
+ * sent when the time is up leaves the stream unusable: the caller closes. */
+bool send_whole(SOCKET s, const U8* data, int size, Clock::time_point deadline)
+{
+    while (size > 0)
+    {
+        const int n = send(s, reinterpret_cast<const char*>(data), size, 0);
+        if (n > 0)
+        {
+            data += n;
+            size -= n;
+            continue;
+        }
+        if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK && wait_writable(s, deadline)) continue;
+        return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -152,22 +250,54 @@ void net_free_payload(U8* pPayload)
 
 S32 net_send(NetConnection* pConn, U32 type, U8* pPayload, U32 length)
 {
-    S32 result = 0;
     if (type >= PELMARNET_TYPE_END)
     {
-        result = -1;
+        net_free_payload(pPayload);
+        return -1;
     }
-    else if (pConn && pPayload && length <= PELMARNET_MAX_PAYLOAD)
+    NetConnection* c = slot_of(pConn);
+    if (!c || !pPayload || length > PELMARNET_MAX_PAYLOAD)
     {
-        U8* message = pPayload - PELMARNET_HEADER_SIZE;
-        gw_write_header(message, static_cast<U16>(type), static_cast<U16>(length));
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (slot_of(pConn) && pConn->inUse)
-            send(pConn->socket, reinterpret_cast<const char*>(message),
-                 static_cast<int>(length + PELMARNET_HEADER_SIZE), 0);
+        net_free_payload(pPayload);
+        return 0;
     }
+    U8* message = pPayload - PELMARNET_HEADER_SIZE;
+    gw_write_header(message, static_cast<U16>(type), static_cast<U16>(length));
+    SOCKET s;
+    U32 generation;
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        generation = c->generation;
+        const auto ownConnection = [&] { return c->inUse && c->generation == generation; };
+        if (!ownConnection())
+        {
+            lock.unlock();
+            net_free_payload(pPayload);
+            return 0;
+        }
+        // Each message ahead takes at most the stall limit, and the first that stalls
+        // drops the connection, which ends this wait too.
+        const U32 ticket = c->ticketNext++;
+        m_sendTurn.wait(lock, [&] { return !ownConnection() || c->ticketServing == ticket; });
+        if (!enter_locked(c, generation))
+        {
+            lock.unlock();
+            net_free_payload(pPayload);
+            return 0;
+        }
+        s = c->socket;
+    }
+    const bool sent = send_whole(s, message, static_cast<int>(length + PELMARNET_HEADER_SIZE),
+                                 Clock::now() + SEND_STALL_LIMIT);
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        ++c->ticketServing;
+    }
+    m_sendTurn.notify_all();
+    if (!sent) close_generation(c, generation);
+    leave(c);
     net_free_payload(pPayload);
-    return result;
+    return 0;
 }
 
 S32 net_send_u32(NetConnection* pConn, U32 type, U32 value)
@@ -213,35 +343,49 @@ S32 net_receive(NetConnection* pConn)
     U32 generation;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        if (!c->inUse) return 0;
+        if (c->receiving || !enter_locked(c, c->generation)) return 0;
+        c->receiving = true;
         s = c->socket;
         generation = c->generation;
     }
-    // The buffer is the poll thread's own: handlers run without the table lock, so they
-    // may send, and the status handler may wait for the window thread.
+    // The buffer is this receiver's while it is counted as a user: a close leaves the
+    // slot (buffer and held count) alone until it has left, so a new connection never
+    // starts with this stream's bytes. Handlers run without the lock, so they may send,
+    // and the status handler may wait for the window thread.
+    S32 result = 0;
     for (;;)
     {
         const int room = static_cast<int>(PELMARNET_BUFFER_SIZE - c->held);
         const int n = recv(s, reinterpret_cast<char*>(c->buffer + c->held), room, 0);
+        if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) break;
         if (n <= 0)
         {
             close_generation(c, generation);
-            return 0;
+            break;
+        }
+        {
+            // Closed meanwhile (a reconnect): its bytes go nowhere.
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (!c->inUse || c->generation != generation) break;
         }
         c->held += static_cast<U32>(n);
         const bool filled = c->held == PELMARNET_BUFFER_SIZE;
         if (gw_dispatch_buffer(c, c->buffer, &c->held) != GW_PARSE_OK)
         {
             close_generation(c, generation);
-            return -1;
+            result = -1;
+            break;
         }
-        // A read that filled the buffer may have left more waiting; read on only when
-        // bytes are there, so that the poll thread never blocks here.
-        u_long waiting = 0;
-        if (!filled || ioctlsocket(s, FIONREAD, &waiting) != 0 || waiting == 0) return 0;
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (!c->inUse || c->generation != generation) return 0;
+        // A read that filled the buffer may have left more waiting; the socket does
+        // not block, so reading on ends when nothing more is there.
+        if (!filled) break;
     }
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        c->receiving = false;
+    }
+    leave(c);
+    return result;
 }
 
 S32 net_listen(U16 port)
@@ -292,9 +436,11 @@ S32 net_poll(U32 timeoutMs)
     FD_ZERO(&readSet);
     FD_ZERO(&exceptSet);
     {
+        // Each polled connection is counted as a user, so its socket stays open (at most
+        // shut down) for the whole select.
         std::lock_guard<std::mutex> lock(m_lock);
         for (auto& c : m_table)
-            if (c.inUse && count < 63)
+            if (count < 63 && enter_locked(&c, c.generation))
             {
                 polled[count++] = {&c, c.socket, c.generation};
                 FD_SET(c.socket, &readSet);
@@ -308,19 +454,19 @@ S32 net_poll(U32 timeoutMs)
         return 0;
     }
     timeval tv{0, static_cast<long>(timeoutMs) * 1000};
-    if (select(0, &readSet, nullptr, &exceptSet, &tv) <= 0) return 0;
-    if (m_listen != INVALID_SOCKET && FD_ISSET(m_listen, &readSet)) net_accept();
+    const int ready = select(0, &readSet, nullptr, &exceptSet, &tv);
+    if (ready > 0 && m_listen != INVALID_SOCKET && FD_ISSET(m_listen, &readSet)) net_accept();
     for (int i = 0; i < count; ++i)
     {
         Polled& p = polled[i];
+        if (ready > 0)
         {
-            std::lock_guard<std::mutex> lock(m_lock);
-            if (!p.conn->inUse || p.conn->generation != p.generation) continue;
+            if (FD_ISSET(p.socket, &exceptSet))
+                close_generation(p.conn, p.generation);
+            else if (FD_ISSET(p.socket, &readSet))
+                net_receive(p.conn);
         }
-        if (FD_ISSET(p.socket, &exceptSet))
-            close_generation(p.conn, p.generation);
-        else if (FD_ISSET(p.socket, &readSet))
-            net_receive(p.conn);
+        leave(p.conn);
     }
     return 0;
 }

@@ -99,11 +99,19 @@ BOOL uart_write_byte(U32 port, U8 byte)
 BOOL uart_write_buffer(U32 port, const U8* pBuffer, U32 length)
 {
     if (port >= kPorts || (!pBuffer && length)) return 0;
-    const U32 count = length < GW_UART_DATA_MAX ? length : GW_UART_DATA_MAX;
-    U8* p = net_alloc_payload(GW_UART_DATA_HEADER + count);
-    if (p)
+    // A receiver holds one message of at most GW_UART_DATA_MAX data bytes: a longer
+    // write goes out as several messages, in order.
+    U32 done = 0;
+    do
+    {
+        const U32 left = length - done;
+        const U32 count = left < GW_UART_DATA_MAX ? left : GW_UART_DATA_MAX;
+        U8* p = net_alloc_payload(GW_UART_DATA_HEADER + count);
+        if (!p) return 0;
         net_send(gw_link_get(GW_LINK_UART), PELMARNET_TYPE_UART_DATA, p,
-                 gw_build_uart_data(p, port, pBuffer, count));
+                 gw_build_uart_data(p, port, pBuffer + done, count));
+        done += count;
+    } while (done < length);
     return 1;
 }
 

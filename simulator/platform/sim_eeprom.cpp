@@ -1,5 +1,10 @@
 /* The simulator's EEPROM store: a 32 KiB image in memory, written through to
- * "<app>-eeprom.dat" at once on every write, the previous file kept as ".old". */
+ * "<app>-eeprom.dat" at once on every write, the previous file kept as ".old". A save
+ * is made as on the terminal: the image goes to a temporary file, is forced to storage,
+ * and only then rotated in (main file to ".old", temporary file to main), so that the
+ * main file or the ".old" file is always a complete image. */
+#include <windows.h>
+#include <io.h>
 #include <cstdio>
 #include <cstring>
 #include "eeprom.h"
@@ -12,6 +17,7 @@ namespace
 U8 m_image[EEPROM_SIZE];
 char m_mainName[SIM_PATH_SIZE];
 char m_oldName[SIM_PATH_SIZE];
+char m_tmpName[SIM_PATH_SIZE];
 
 bool load(const char* name)
 {
@@ -25,6 +31,49 @@ bool load(const char* name)
     return n == EEPROM_SIZE;
 }
 
+bool is_complete_image(const char* path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA info;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &info)) return false;
+    const U64 size = (static_cast<U64>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && size >= EEPROM_SIZE;
+}
+
+/* Writes the image to the temporary file and forces it to storage; false (and no
+ * temporary file left) when any step fails. */
+bool write_temporary(const char* path)
+{
+    FILE* pFile = std::fopen(path, "wb");
+    if (pFile == nullptr) return false;
+    bool written = std::fwrite(m_image, 1, EEPROM_SIZE, pFile) == EEPROM_SIZE && std::fflush(pFile) == 0;
+    if (written)
+    {
+        const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(pFile)));
+        written = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file) != 0;
+    }
+    if (std::fclose(pFile) != 0) written = false;
+    if (!written) DeleteFileA(path);
+    return written;
+}
+
+/* A failure leaves both files as they were; the image stays in memory and the next
+ * write tries again. Nothing is reported, as on the terminal. */
+void save_image(void)
+{
+    char mainPath[SIM_PATH_SIZE];
+    char oldPath[SIM_PATH_SIZE];
+    char tmpPath[SIM_PATH_SIZE];
+    sim_form_path(FOLDERLOC_CONFIG, m_mainName, mainPath, sizeof mainPath);
+    sim_form_path(FOLDERLOC_CONFIG, m_oldName, oldPath, sizeof oldPath);
+    sim_form_path(FOLDERLOC_CONFIG, m_tmpName, tmpPath, sizeof tmpPath);
+    if (!write_temporary(tmpPath)) return;
+    constexpr DWORD MOVE = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    /* Only a complete main file becomes the fallback: a damaged one must not replace a
+     * good ".old" copy. */
+    if (is_complete_image(mainPath)) MoveFileExA(mainPath, oldPath, MOVE);
+    if (!MoveFileExA(tmpPath, mainPath, MOVE)) DeleteFileA(tmpPath);
+}
+
 bool in_image(U32 offset, U32 length)
 {
     return offset <= EEPROM_SIZE && length <= EEPROM_SIZE - offset;
@@ -35,6 +84,7 @@ void eeprom_init(void)
 {
     std::snprintf(m_mainName, sizeof m_mainName, "%s-eeprom.dat", GetPlatformAppName());
     std::snprintf(m_oldName, sizeof m_oldName, "%s-eeprom.dat.old", GetPlatformAppName());
+    std::snprintf(m_tmpName, sizeof m_tmpName, "%s-eeprom.dat.tmp", GetPlatformAppName());
     if (!load(m_mainName) && !load(m_oldName))
     {
         std::memset(m_image, 0xFF, sizeof m_image);
@@ -57,15 +107,7 @@ void eeprom_write(U32 offset, const void* pSrc, U32 length)
         return;
     }
     std::memcpy(m_image + offset, pSrc, length);
-    FileRemove(FOLDERLOC_CONFIG, m_oldName);
-    FileRename(FOLDERLOC_CONFIG, m_mainName, FOLDERLOC_CONFIG, m_oldName);
-    FILE_T* pFile = FileOpen(FOLDERLOC_CONFIG, m_mainName, "w");
-    if (pFile == nullptr)
-    {
-        return;
-    }
-    FileWrite(pFile, m_image, EEPROM_SIZE);
-    FileClose(pFile);
+    save_image();
 }
 
 void eeprom_deinit(void) {}

@@ -25,6 +25,10 @@ constexpr LONGLONG TICK_DUE_100NS = -100000; /* 10 ms, relative */
 constexpr LONG TICK_PERIOD_MS = 10;
 
 std::atomic<SimulatorRunner*> m_pRunner{nullptr};
+/* Gateway status calls (poll thread) that may be using the runner; its destructor waits
+ * for them after clearing the pointer. Sequentially consistent with the pointer: a call
+ * either sees no runner or is counted before the destructor looks. */
+std::atomic<U32> m_statusCallsInFlight{0};
 } // namespace
 
 SimulatorRunner::SimulatorRunner(SimulatorWindow* pWindow) : m_pWindow(pWindow)
@@ -39,6 +43,14 @@ SimulatorRunner::~SimulatorRunner()
     Stop();
     SimulatorRunner* pSelf = this;
     m_pRunner.compare_exchange_strong(pSelf, nullptr);
+    /* A status call may be setting a status text, a synchronous call into this (UI)
+     * thread: serve such calls while waiting for it to leave the runner. */
+    while (m_statusCallsInFlight.load() != 0)
+    {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE);
+        MSG msg;
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
     if (m_frameTimer != nullptr)
     {
         CloseHandle(m_frameTimer);
@@ -232,9 +244,12 @@ void SimulatorRunner::RunTicks(void)
 void SimulatorRunner::ShowHeartbeat(void)
 {
     /* The gateway link clears the runner's link when the connection closes (peer gone,
-     * framing error). */
+     * read failed, framing error, a peer that stopped reading): a connection made and not
+     * given up by the user that is no longer there is lost at once, not only after the
+     * heartbeat's limit. */
     void* pConnection = gw_link_get(GW_LINK_RUNNER);
-    if (pConnection != nullptr && get_uptime_milliseconds() - m_lastHeartbeat > SIM_HEARTBEAT_LIMIT_MS)
+    const bool gone = pConnection == nullptr && m_gatewayHeld;
+    if (gone || (pConnection != nullptr && get_uptime_milliseconds() - m_lastHeartbeat > SIM_HEARTBEAT_LIMIT_MS))
     {
         m_pWindow->SetStatusText(0, "GW: Lost connection!");
     }
@@ -314,11 +329,14 @@ void SimulatorRunner::ConnectGateway(const char* address, U32 functionMask)
 {
     /* The gateway link keeps the connection as the runner's link. */
     void* pConnection = sim_gateway_connect(address, functionMask);
+    m_gatewayHeld = pConnection != nullptr;
     m_pWindow->SetStatusText(0, pConnection == nullptr ? "GW: Could not connect!" : "GW: Connected");
 }
 
 void SimulatorRunner::ReconnectGateway(void)
 {
+    /* Given up by the user: not a lost connection. */
+    m_gatewayHeld = false;
     NetConnection* pConnection = gw_link_get(GW_LINK_RUNNER);
     if (pConnection != nullptr)
     {
@@ -329,20 +347,19 @@ void SimulatorRunner::ReconnectGateway(void)
 
 void SimulatorRunner::OnGatewayStatus(U32 code)
 {
-    SimulatorRunner* pRunner = m_pRunner;
-    if (pRunner == nullptr)
-    {
-        return;
-    }
+    /* Runs on the poll thread, which outlives the runner: counted, so that the runner's
+     * destructor waits until this call has left it. */
+    m_statusCallsInFlight.fetch_add(1);
+    SimulatorRunner* pRunner = m_pRunner.load();
     static constexpr const char* TEXTS[] = {"GW: Connected", "GW: Could not connect!",
                                             "GW: Device already in use!", "GW: Device not found!"};
-    if (code >= 4)
+    if (pRunner != nullptr && code < 4)
     {
-        return;
+        if (code == 0)
+        {
+            pRunner->m_lastHeartbeat = get_uptime_milliseconds();
+        }
+        pRunner->m_pWindow->SetStatusText(0, TEXTS[code]);
     }
-    if (code == 0)
-    {
-        pRunner->m_lastHeartbeat = get_uptime_milliseconds();
-    }
-    pRunner->m_pWindow->SetStatusText(0, TEXTS[code]);
+    m_statusCallsInFlight.fetch_sub(1);
 }

@@ -67,6 +67,9 @@ private:
     HANDLE m_tickTimer;
     std::atomic<U32> m_speedIndex{0};
     std::atomic<U32> m_lastHeartbeat{0};
+    /* Set while the connection made by the last connect is meant to be there: cleared
+     * only by the user's reconnect, so a connection that went away shows as lost. */
+    std::atomic<bool> m_gatewayHeld{false};
     PLATFORMINFO_T m_platformInfo{};
     std::atomic<bool> m_bFrameThreadDone{false};
 };

@@ -9,7 +9,10 @@ message received is written as one JSON line to --log (type, payload as hex).
 Faults (--fault): bad-magic, type100, split (a status split across two writes),
 two-in-one (two statuses in one write), short (an analogue message shorter than its
 mask announces), nocallback (type 21). --stop-heartbeat-after S stops the heartbeat
-after S seconds (the simulator then shows "GW: Lost connection!").
+after S seconds (the simulator then shows "GW: Lost connection!"). --stop-reading reads
+nothing after the connect sequence (with a small receive buffer), as a gateway that hangs,
+and keeps asking for the I/O configuration so that the simulator's answers fill every
+buffer on the way within seconds: the simulator must drop it rather than wait.
 Exit status: 0 when the connect sequence was right, 2 when it was not, 3 on no client.
 """
 import argparse
@@ -81,12 +84,15 @@ def main():
     ap.add_argument("--stop-heartbeat-after", type=float, default=None)
     ap.add_argument("--duration", type=float, default=30.0)
     ap.add_argument("--accept-timeout", type=float, default=60.0)
+    ap.add_argument("--stop-reading", action="store_true")
     ap.add_argument("--log")
     args = ap.parse_args()
 
     log = open(args.log, "a") if args.log else None
     srv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    if args.stop_reading:
+        srv.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)  # inherited by the accepted one
     srv.bind(("127.0.0.1", args.port))
     srv.listen(1)
     if args.port_file:
@@ -137,6 +143,10 @@ def main():
         else:
             print("unknown fault " + fault, file=sys.stderr)
 
+    if args.stop_reading:
+        conn.settimeout(0.5)  # a simulator that reads nothing must not hang the gateway
+    ask = (message(T_ANALOG_IN_CONFIG_REQUEST, struct.pack("<I", 0x3FFF)) +
+           message(T_DIGITAL_OUT_CONFIG_REQUEST, struct.pack("<I", 0xFF))) * 50
     start = time.time()
     next_beat = next_data = 0.0
     while time.time() - start < args.duration and not reader.closed:
@@ -149,9 +159,16 @@ def main():
             if readings and now >= next_data:
                 conn.sendall(message(T_ANALOG_IN_DATA, analog(readings)))
                 next_data = now + 0.1
+            if args.stop_reading:
+                conn.sendall(ask)
+        except socket.timeout:
+            pass
         except OSError:
             break
-        reader.poll(0.02)
+        if args.stop_reading:
+            time.sleep(0.02)
+        else:
+            reader.poll(0.02)
     conn.close()
     print("closed by peer" if reader.closed else "done", flush=True)
     return 0 if seq_ok else 2

@@ -15,8 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,10 +36,14 @@ struct Msg
 class TestGateway
 {
 public:
-    TestGateway()
+    // receiveBuffer: the accepted peer's receive buffer in bytes (0: the default).
+    explicit TestGateway(int receiveBuffer = 0)
     {
         net_init();
         m_listen = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        if (receiveBuffer > 0)
+            setsockopt(m_listen, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&receiveBuffer),
+                       sizeof receiveBuffer);
         sockaddr_in at{};
         at.sin_family = AF_INET;
         at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -49,8 +56,13 @@ public:
     }
     ~TestGateway()
     {
-        if (m_peer != INVALID_SOCKET) closesocket(m_peer);
+        close_peer();
         closesocket(m_listen);
+    }
+    void close_peer()
+    {
+        if (m_peer != INVALID_SOCKET) closesocket(m_peer);
+        m_peer = INVALID_SOCKET;
     }
     std::string address() const { return "127.0.0.1:" + std::to_string(m_port); }
     bool accept_peer()
@@ -351,6 +363,219 @@ TEST(LinksUart, DataBothWays)
     U32 n = 9;
     EXPECT_EQ(uart_read_buffer(1, &b, 1, &n), 0);
     EXPECT_EQ(n, 0u);
+}
+
+TEST(LinksUart, LongWritesGoOutWholeInSeveralMessages)
+{
+    Connected c;
+    for (int i = 0; i < 4; ++i)
+        c.gw.next();
+    // A receiver takes 994 payload bytes, so a message holds 986 data bytes at most.
+    const struct
+    {
+        U32 length;
+        std::vector<U32> counts;
+    } cases[] = {{986, {986}}, {987, {986, 1}}, {2500, {986, 986, 528}}};
+    for (const auto& k : cases)
+    {
+        std::vector<U8> out(k.length);
+        for (U32 i = 0; i < k.length; ++i)
+            out[i] = static_cast<U8>(i * 7 + k.length);
+        ASSERT_EQ(uart_write_buffer(2, out.data(), k.length), 1) << k.length;
+        std::vector<U8> got;
+        for (U32 count : k.counts)
+        {
+            const Msg m = c.gw.next();
+            ASSERT_EQ(m.type, PELMARNET_TYPE_UART_DATA) << k.length;
+            ASSERT_EQ(m.payload.size(), 8u + count) << k.length;
+            EXPECT_EQ(gw_get_u32(m.payload.data()), 2u);
+            EXPECT_EQ(gw_get_u32(m.payload.data() + 4), count);
+            got.insert(got.end(), m.payload.begin() + 8, m.payload.end());
+        }
+        EXPECT_EQ(got, out) << k.length;
+    }
+    EXPECT_EQ(c.gw.next(300).type, 0xFFFF) << "nothing more than the pieces";
+}
+
+// Runs fn on a thread of its own; finished() tells whether it has returned. The thread
+// is joined at the end, when whatever blocked it has been released.
+class Async
+{
+public:
+    template <typename F>
+    explicit Async(F fn)
+        : m_thread(
+              [this, fn]
+              {
+                  fn();
+                  m_done = true;
+              })
+    {
+    }
+    ~Async() { m_thread.join(); }
+    bool finished(int timeoutMs)
+    {
+        return eventually([this] { return m_done.load(); }, timeoutMs);
+    }
+
+private:
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
+using Ms = std::chrono::milliseconds;
+Ms since(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - t);
+}
+
+// Sends big messages on conn until it is dropped or the time is up; keeps the longest
+// single send and the start of the send in progress.
+struct Flood
+{
+    std::atomic<long long> longestMs{0};
+    std::atomic<long long> currentStartMs{-1}; // since start; -1 between sends
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    void run(NetConnection* conn, int limitMs)
+    {
+        while (net_is_connection(conn) && since(start).count() < limitMs)
+        {
+            U8* p = net_alloc_payload(980);
+            std::memset(p, 0x55, 980);
+            const auto t = std::chrono::steady_clock::now();
+            currentStartMs = since(start).count();
+            net_send(conn, PELMARNET_TYPE_UART_DATA, p, 980);
+            currentStartMs = -1;
+            longestMs = std::max<long long>(longestMs, since(t).count());
+        }
+    }
+    // True once one send has been waiting for longer than ms (the peer's buffers full).
+    bool stuck_for(int ms) const
+    {
+        const long long s = currentStartMs;
+        return s >= 0 && since(start).count() - s > ms;
+    }
+};
+
+TEST(LinksGateway, PeerThatStopsReadingIsDroppedAfterABoundedWait)
+{
+    TestGateway gw(4096);
+    net_start_poll_thread();
+    NetConnection* conn = net_connect(gw.address().c_str());
+    ASSERT_NE(conn, nullptr);
+    ASSERT_TRUE(gw.accept_peer());
+    // The peer never reads: sooner or later every buffer on the way is full.
+    Flood flood;
+    {
+        Async sender([&] { flood.run(conn, 40000); });
+        const bool ended = sender.finished(45000);
+        if (!ended) gw.close_peer(); // releases a send blocked for good
+        EXPECT_TRUE(ended) << "a send was still blocked after 45 s";
+    }
+    EXPECT_EQ(net_is_connection(conn), 0) << "the stuck connection was not dropped";
+    EXPECT_LT(flood.longestMs.load(), 5000) << "one send waited for " << flood.longestMs << " ms";
+    net_close(conn);
+}
+
+TEST(LinksGateway, StuckConnectionBlocksNeitherItsCloseNorOtherConnections)
+{
+    TestGateway stuck(4096);
+    TestGateway healthy;
+    net_start_poll_thread();
+    NetConnection* a = net_connect(stuck.address().c_str());
+    NetConnection* b = net_connect(healthy.address().c_str());
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(stuck.accept_peer());
+    ASSERT_TRUE(healthy.accept_peer());
+    Flood flood;
+    Async sender([&] { flood.run(a, 40000); });
+    // Nothing of the library is called here: with the old single lock it would block.
+    ASSERT_TRUE(eventually([&] { return flood.stuck_for(500) || sender.finished(0); }, 30000))
+        << "the peer's buffers never filled";
+    {
+        // While a send on a waits for room: a send on b and the close of a return.
+        Async other([&] { net_send_u32(b, PELMARNET_TYPE_CAN_MASK, 3); });
+        Async close([&] { net_close(a); });
+        const bool sent = other.finished(5000);
+        const bool closed = close.finished(5000);
+        if (!sent || !closed) stuck.close_peer();
+        EXPECT_TRUE(sent) << "a send on another connection waited for the stuck one";
+        EXPECT_TRUE(closed) << "closing the stuck connection waited for its send";
+    }
+    EXPECT_TRUE(sender.finished(5000));
+    const Msg m = healthy.next();
+    EXPECT_EQ(m.type, PELMARNET_TYPE_CAN_MASK);
+    EXPECT_EQ(net_is_connection(a), 0);
+    EXPECT_EQ(net_is_connection(b), 1);
+    net_close(b);
+}
+
+// Handler of type 21 (nothing else uses it): the first call waits until released.
+std::mutex g_recordLock;
+std::vector<std::vector<U8>> g_recorded;
+std::atomic<bool> g_holdFirst{false};
+std::atomic<bool> g_entered{false};
+std::atomic<bool> g_release{false};
+S32 record_handler(NetConnection*, const U8* p, U32 length)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_recordLock);
+        g_recorded.emplace_back(p, p + length);
+    }
+    if (g_holdFirst.exchange(false))
+    {
+        g_entered = true;
+        while (!g_release)
+            Sleep(5);
+    }
+    return 0;
+}
+
+TEST(LinksGateway, ReconnectDuringAHandlerStartsTheNewConnectionClean)
+{
+    g_recorded.clear();
+    g_entered = false;
+    g_release = false;
+    g_holdFirst = true;
+    net_set_callback(21, record_handler);
+    net_start_poll_thread();
+    TestGateway first;
+    NetConnection* a = net_connect(first.address().c_str());
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(first.accept_peer());
+    // One whole message and the first 8 bytes of the next in one write: the handler of
+    // the first runs while the tail waits in the receive buffer.
+    std::vector<U8> bytes = TestGateway::message(21, u32s({1}));
+    const std::vector<U8> next = TestGateway::message(21, u32s({2}));
+    bytes.insert(bytes.end(), next.begin(), next.begin() + 8);
+    first.send_raw(bytes);
+    ASSERT_TRUE(eventually([] { return g_entered.load(); }));
+    // The window's reconnect, while the handler runs.
+    net_close(a);
+    TestGateway second;
+    NetConnection* b = net_connect(second.address().c_str());
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(second.accept_peer());
+    g_release = true;
+    Sleep(200);
+    second.send_msg(21, u32s({7}));
+    ASSERT_TRUE(eventually(
+        []
+        {
+            std::lock_guard<std::mutex> lock(g_recordLock);
+            return g_recorded.size() >= 2;
+        }));
+    Sleep(200);
+    {
+        std::lock_guard<std::mutex> lock(g_recordLock);
+        ASSERT_EQ(g_recorded.size(), 2u);
+        EXPECT_EQ(g_recorded[0], u32s({1}));
+        EXPECT_EQ(g_recorded[1], u32s({7})) << "the new connection got the old stream's tail";
+    }
+    EXPECT_EQ(net_is_connection(b), 1);
+    net_close(b);
+    net_set_callback(21, nullptr);
 }
 
 using InjectFn = void (*)(int, int, unsigned, unsigned, const unsigned char*);

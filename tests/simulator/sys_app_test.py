@@ -4,7 +4,9 @@ folder of its own with the test "CanLib32.dll" beside it; the adapter's written 
 arrive here as UDP datagrams and frames to inject go back the same way (127.0.0.1 only).
 Cases: message 0x64 every 10 ms, the XCP CONNECT answer, the CAN gauge moved by a 0x63
 frame (read from the program's own .bmp screenshot), and through the test gateway the
-analogue input 1 in message 0x64 (limited to 0..10 V) and "GW: Lost connection!" when the heartbeat stops.
+analogue input 1 in message 0x64 (limited to 0..10 V) and "GW: Lost connection!" when the heartbeat stops,
+when the gateway closes or breaks the framing, and when it stops reading (which must not
+stop message 0x64 nor the closing of the window).
 Runs itself under xvfb-run when no display is set. Standard library only."""
 import argparse
 import json
@@ -360,6 +362,64 @@ def case_gateway_lost(wine, args):
     assert rc == 0, rc
 
 
+def case_gateway_gone(wine, args):
+    # When the gateway closes the connection, or sends a message the link cannot frame,
+    # the connection is gone and the status bar says so at once, well before a missing
+    # heartbeat (500 ms here) would; it never keeps "GW: Connected".
+    for name, extra in (("closed", ["--duration", "6"]), ("bad-magic", ["--fault", "bad-magic"])):
+        s, gw, gwork = gateway_session(wine, args, "gone-" + name, extra)
+        try:
+            s.play()
+            time.sleep(2)
+            s.reconnect_gateway()
+            seen = []
+            end = time.time() + 40
+            while time.time() < end and (not seen or seen[-1] != "GW: Lost connection!"):
+                text = s.status_text()
+                if not seen or seen[-1] != text:
+                    seen.append(text)
+                time.sleep(0.5)
+            gw.wait(timeout=30)
+            time.sleep(2)
+            seen.append(s.status_text())
+            log("%s: status texts %r" % (name, seen))
+            assert seen[-1] == "GW: Lost connection!", (name, seen)
+            if name == "closed":
+                assert "GW: Connected" in seen, seen
+        finally:
+            rc = s.close()
+            end_gateway(gw, gwork)
+        assert rc == 0, rc
+
+
+def case_gateway_stuck(wine, args):
+    # A gateway that stays connected but reads nothing: the simulator drops it after a
+    # bounded wait, so the 10 ms task keeps sending message 0x64 every 10 ms, the status
+    # bar tells the loss, and the window still closes.
+    s, gw, gwork = gateway_session(wine, args, "stuck", ["--stop-reading"])
+    try:
+        s.play()
+        time.sleep(2)
+        s.reconnect_gateway()
+        # Long enough for the socket buffers towards the gateway to fill up with the
+        # answers to its requests.
+        time.sleep(20)
+        start = time.time()
+        time.sleep(4)
+        frames = [f for f in s.adapter.taken(0x64, start) if f[0] <= start + 4]
+        text = s.status_text()
+        every = s.adapter.taken(0x64, start - 30)
+        log("0x64 frames per 2 s over the run: %r" % [sum(1 for f in every if t <= f[0] - (start - 30) < t + 2)
+                                                    for t in range(0, 34, 2)])
+        log("0x64 frames in 4 s after the gateway stopped reading: %d; status %r" % (len(frames), text))
+        assert 160 <= len(frames) <= 800, len(frames)
+        assert text == "GW: Lost connection!", text
+    finally:
+        rc = s.close()
+        end_gateway(gw, gwork)
+    assert rc == 0, rc
+
+
 def buzzer_messages(gwork, since):
     """(time, value) of every buzzer message the test gateway received after `since`."""
     out = []
@@ -412,6 +472,8 @@ CASES = {
     "gateway_analogue": case_gateway_analogue,
     "gateway_analogue_in_range": case_gateway_analogue_in_range,
     "gateway_lost": case_gateway_lost,
+    "gateway_gone": case_gateway_gone,
+    "gateway_stuck": case_gateway_stuck,
 }
 
 
