@@ -12,6 +12,7 @@
 #include "gw_messages.h"
 #include "pelmar_net.h"
 #include "sim_gateway_link.h"
+#include "sim_can_test.h"
 
 #include <atomic>
 #include <cstring>
@@ -185,4 +186,25 @@ S32 can_bittiming_set(U32, struct can_bittiming* pBitTiming)
     U8* p = net_alloc_payload(32);
     if (p) net_send(gw_link_get(GW_LINK_CAN), PELMARNET_TYPE_CAN_BITTIMING, p, gw_build_bittiming(p, words));
     return 0;
+}
+
+void can_sim_test_reset(void)
+{
+    for (U32 port = 0; port < kPorts; ++port)
+    {
+        const CANLIB_BINDING_T binding = m_binding[port].exchange(CANLIB_BINDING_NONE);
+        bool shared = false;
+        for (U32 other = port + 1; other < kPorts; ++other)
+            shared = shared || m_binding[other] == binding;
+        if (!shared) canlib_destroy(binding);
+        m_rxCallback[port] = nullptr;
+        m_txCallback[port] = nullptr;
+    }
+    m_receiveAreaMade = false;
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (U32 port = 0; port < kPorts; ++port)
+    {
+        m_status[port] = CAN_STATUS_BUS_OFF;
+        m_statistics[port] = {};
+    }
 }

@@ -81,17 +81,33 @@ void start_udp()
     g_peer.sin_family = AF_INET;
     g_peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     g_peer.sin_port = htons(static_cast<u_short>(port));
-    g_udp = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    const SOCKET udp = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     sockaddr_in at = g_peer;
     at.sin_port = htons(static_cast<u_short>(port + 1));
-    if (bind(g_udp, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) return;
+    if (bind(udp, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)
+    {
+        closesocket(udp);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_udp = udp;
+    }
     std::thread(
-        []
+        [udp]
         {
             unsigned char d[64];
             for (;;)
             {
-                const int n = recv(g_udp, reinterpret_cast<char*>(d), sizeof d, 0);
+                const int n = recv(udp, reinterpret_cast<char*>(d), sizeof d, 0);
+                if (n == SOCKET_ERROR)
+                {
+                    // A reset closed this socket; any other error (a port-unreachable
+                    // report from an earlier send) leaves it usable.
+                    std::lock_guard<std::mutex> lock(g_lock);
+                    if (g_udp != udp) return;
+                    continue;
+                }
                 if (n < 24) continue;
                 Frame f{static_cast<int>(get32(d)),
                         static_cast<int>(get32(d + 4)),
@@ -100,6 +116,7 @@ void start_udp()
                         {}};
                 std::memcpy(f.data, d + 16, 8);
                 std::lock_guard<std::mutex> lock(g_lock);
+                if (g_udp != udp) return;
                 g_rx.push_back(f);
             }
         })
@@ -233,4 +250,18 @@ EXPORT const char* links_canlib_log(void)
     std::lock_guard<std::mutex> lock(g_lock);
     copy = g_log;
     return copy.c_str();
+}
+
+// Back to the state of a freshly loaded library, for tests that share one process: no
+// queued frames, an empty log, and the datagram side closed, to be opened again from the
+// environment by the next canInitializeLibrary.
+EXPORT void links_canlib_reset(void)
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_rx.clear();
+    g_tx.clear();
+    g_log.clear();
+    if (g_udp != INVALID_SOCKET) closesocket(g_udp);
+    g_udp = INVALID_SOCKET;
+    g_udpStarted = false;
 }

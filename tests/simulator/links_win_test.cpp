@@ -7,6 +7,7 @@
 #include "gw_messages.h"
 #include "ioboard.h"
 #include "pelmar_net.h"
+#include "sim_can_test.h"
 #include "sim_gateway_link.h"
 #include "uart.h"
 
@@ -149,6 +150,28 @@ template <typename F> bool eventually(F condition, int timeoutMs = 5000)
     return condition();
 }
 
+using InjectFn = void (*)(int, int, unsigned, unsigned, const unsigned char*);
+using TakeFn = int (*)(int*, int*, unsigned*, unsigned*, unsigned char*);
+using LogFn = const char* (*)(void);
+
+template <typename T> T test_entry(const char* name)
+{
+    HMODULE m = GetModuleHandleW(L"CanLib32.dll");
+    return m ? reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(m, name))) : nullptr;
+}
+
+// Each CAN case starts from the driver's start values and a freshly loaded adapter
+// library, whatever ran before it in this process.
+void fresh_can()
+{
+    // Pinned, so that destroying the driver's bindings cannot unload the library under
+    // its datagram thread.
+    HMODULE pinned = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, L"CanLib32.dll", &pinned);
+    can_sim_test_reset();
+    if (auto reset = test_entry<void (*)(void)>("links_canlib_reset")) reset();
+}
+
 std::atomic<int> g_statusCount{0};
 std::atomic<U32> g_lastStatus{99};
 void on_status(U32 code)
@@ -266,6 +289,7 @@ TEST(LinksGateway, FailedConnectLeavesNoLink)
 
 TEST(LinksCanDriver, TransmitGoesToTheGatewayAndStatusComesBack)
 {
+    fresh_can();
     EXPECT_EQ(can_status_get(0), CAN_STATUS_BUS_OFF);
     EXPECT_EQ(can_status_get(1), CAN_STATUS_BUS_OFF);
     Connected c;
@@ -578,18 +602,9 @@ TEST(LinksGateway, ReconnectDuringAHandlerStartsTheNewConnectionClean)
     net_set_callback(21, nullptr);
 }
 
-using InjectFn = void (*)(int, int, unsigned, unsigned, const unsigned char*);
-using TakeFn = int (*)(int*, int*, unsigned*, unsigned*, unsigned char*);
-using LogFn = const char* (*)(void);
-
-template <typename T> T test_entry(const char* name)
-{
-    HMODULE m = GetModuleHandleW(L"CanLib32.dll");
-    return m ? reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(m, name))) : nullptr;
-}
-
 TEST(LinksCanAdapter, FramesFromTheAdapterAndWrites)
 {
+    fresh_can();
     const CANLIB_BINDING_T b = canlib_create();
     ASSERT_NE(b, CANLIB_BINDING_NONE);
     ASSERT_TRUE(canlib_get(b)->IsLoaded()) << "CanLib32.dll beside the program";
@@ -633,6 +648,7 @@ TEST(LinksCanAdapter, FramesFromTheAdapterAndWrites)
 
 TEST(LinksCanAdapter, OpenWithoutBindingMakesThePortsOwnAndTransmitWithoutGatewayDoesNothing)
 {
+    fresh_can();
     ASSERT_EQ(can_open(1, CANLIB_BINDING_NONE), 0);
     EXPECT_EQ(can_is_open(1), 1);
     auto take = test_entry<TakeFn>("links_canlib_take_written");
@@ -665,6 +681,7 @@ namespace
 // frames over UDP on 127.0.0.1 and a call log file, both named by environment variables.
 TEST(LinksCanAdapter, TestLibraryOverLoopbackDatagramsAndLogFile)
 {
+    fresh_can();
     net_init();
     SOCKET rx = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     sockaddr_in at{};
@@ -724,6 +741,9 @@ TEST(LinksCanAdapter, TestLibraryOverLoopbackDatagramsAndLogFile)
         text += line;
     std::fclose(lf);
     DeleteFileA(log.c_str());
+    SetEnvironmentVariableA("LINKS_CANLIB_PORT", nullptr);
+    SetEnvironmentVariableA("LINKS_CANLIB_LOG", nullptr);
+    fresh_can();
     EXPECT_EQ(text.find("canInitializeLibrary\ncanInitializeLibrary\ncanOpenChannel 0 0x70\n"), 0u) << text;
     EXPECT_NE(text.find("canWrite 0 0x300 8 2\n"), std::string::npos) << text;
 }
