@@ -154,10 +154,9 @@ TEST_F(Trace, RecordBelowTheBasePlaysAtOnceAndTheReplayGoesOn)
     // Time stamps that fall back below the first receivable record (a recorder restarted,
     // or a stamp that wrapped) are played at once instead of waiting for an unsigned
     // difference near 2^64 microseconds; the records after them keep their pace.
-    const char* p = trace("back.ctb", {{5000000, 0x21, 0, 1, 0},
-                                       {1000000, 0x22, 0, 1, 0},
-                                       {0, 0x23, 0, 1, 0},
-                                       {5020000, 0x24, 0, 1, 0}});
+    const char* p = trace(
+        "back.ctb",
+        {{5000000, 0x21, 0, 1, 0}, {1000000, 0x22, 0, 1, 0}, {0, 0x23, 0, 1, 0}, {5020000, 0x24, 0, 1, 0}});
     ASSERT_EQ(canfile_open(0, p), 0);
     std::vector<U32> ids;
     for (int i = 0; i < 3; ++i)

@@ -22,3 +22,13 @@ if(HMI_TARGET_WINDOWS AND TARGET hmisim)
     set_tests_properties(shell_system_${_case} PROPERTIES LABELS simulator TIMEOUT 600 RUN_SERIAL TRUE)
   endforeach()
 endif()
+
+# The simulator's CAN trace files, fuzzed natively (the replay is platform-free).
+if(TARGET sim_common AND TARGET testplatform)
+  hmi_add_fuzzer(links_trace_fuzz
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/links_trace_fuzz.cpp
+    LIBS sim_common testplatform SECONDS 20 CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/links_trace)
+  if(TARGET links_trace_fuzz)
+    target_include_directories(links_trace_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/tests/fuzz)
+  endif()
+endif()
