@@ -8,6 +8,7 @@ endif()
 if(HMI_TARGET_WINDOWS AND TARGET sim_platform)
   hmi_add_gtest(shell_platform_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_platform_test.cpp ${CMAKE_CURRENT_LIST_DIR}/shell_files_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/shell_buzzer_test.cpp
     LIBS -Wl,--start-group sim_platform sim_common platform_timer gfx kit_headers -Wl,--end-group
     LABELS threaded)
 endif()
