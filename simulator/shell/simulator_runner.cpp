@@ -25,6 +25,39 @@ constexpr LONGLONG TICK_DUE_100NS = -100000; /* 10 ms, relative */
 constexpr LONG TICK_PERIOD_MS = 10;
 
 std::atomic<SimulatorRunner*> m_pRunner{nullptr};
+
+/* A debug switch of the toolkit as the menu last set it. The toolkit's switches and the
+ * dirty-rectangle lists belong to the frame thread (switching off marks the screen dirty),
+ * so the UI thread only records the wanted state and the frame thread applies it at the
+ * start of its next pass. */
+struct DebugSwitch
+{
+    std::atomic<U32> wanted{0}; /* the toolkit's switches start off */
+    std::atomic<bool> pending{false};
+    BOOL (*isEnabled)(void);
+    void (*enable)(BOOL);
+
+    U32 Toggle(void)
+    {
+        const U32 next = wanted.load() == 1 ? 0 : 1;
+        wanted.store(next);
+        pending.store(true);
+        return next;
+    }
+    /* Frame thread. */
+    void Apply(void)
+    {
+        if (!pending.exchange(false)) return;
+        U32 want = wanted.load();
+        enable(want != 0 ? 1 : 0);
+        /* A switch that the toolkit refuses (the outlines need dirty tracking) reads as
+         * it is, unless the menu has asked again meanwhile. */
+        const U32 now = isEnabled() == 1 ? 1 : 0;
+        if (now != want) wanted.compare_exchange_strong(want, now);
+    }
+};
+DebugSwitch m_dirtyRectDebug{{0}, {false}, DirtyRectIsDebugEnabled, DirtyRectDebugEnable};
+DebugSwitch m_hotAreaDebug{{0}, {false}, HotAreaIsDebugEnabled, HotAreaDebugEnable};
 } // namespace
 
 SimulatorRunner::SimulatorRunner(SimulatorWindow* pWindow) : m_pWindow(pWindow)
@@ -203,6 +236,8 @@ void SimulatorRunner::RunFrames(void)
         {
             continue;
         }
+        m_dirtyRectDebug.Apply();
+        m_hotAreaDebug.Apply();
         watchdog_sim_advance(SIM_DRAW_SPEEDS[m_speedIndex].periodMs);
         m_pWindow->SetStatusText(1, watchdog_sim_has_expired() ? "WDOG: TIMEOUT!" : "WDOG: OK");
         ShowHeartbeat();
@@ -288,26 +323,12 @@ void SimulatorRunner::FireEvent(U32 index)
 
 U32 SimulatorRunner::ToggleDirtyRectDebug(void)
 {
-    /* The frame thread reads the flag while composing; the flag is a single word that
-     * the composition samples once per frame. */
-    if (DirtyRectIsDebugEnabled() == 1)
-    {
-        DirtyRectDebugEnable(0);
-        return 0;
-    }
-    DirtyRectDebugEnable(1);
-    return 1;
+    return m_dirtyRectDebug.Toggle();
 }
 
 U32 SimulatorRunner::ToggleHotAreaDebug(void)
 {
-    if (HotAreaIsDebugEnabled() == 1)
-    {
-        HotAreaDebugEnable(0);
-        return 0;
-    }
-    HotAreaDebugEnable(1);
-    return 1;
+    return m_hotAreaDebug.Toggle();
 }
 
 void SimulatorRunner::ConnectGateway(const char* address, U32 functionMask)

@@ -417,7 +417,8 @@ TEST(Composition, HotAreaOutlinesFollowTheSwitchOnEveryPath)
             ASSERT_EQ(at(x, 470), GREEN) << path.name << " clipped top " << x;
         for (S32 y = 470; y < H(); ++y)
             ASSERT_EQ(at(50, y), GREEN) << path.name << " clipped right " << y;
-        const U16 inside = path.dirty || !path.tracked ? ref_display_pixel(150, 70, 0, path.flipped) : kSentinel;
+        const U16 inside =
+            path.dirty || !path.tracked ? ref_display_pixel(150, 70, 0, path.flipped) : kSentinel;
         EXPECT_EQ(at(150, 70), inside) << path.name;
         EXPECT_NE(at(310, 300), GREEN) << path.name << ": a removed area has no outline";
     }

@@ -323,6 +323,130 @@ def case_touch_opens_settings(wine, exe, work):
     assert rc == 0, rc
 
 
+# Menu command ids (the window's resource) and the converted GREEN and RED of the toolkit.
+ID_GRID_40, ID_GRID_20, ID_GRID_10, ID_GRID_5, ID_GRID_NONE = 40010, 40011, 40012, 40013, 40014
+ID_DIRTYRECTS, ID_HOTAREAS = 40018, 40019
+ID_PLAY, ID_PAUSE = 40005, 40006
+ID_SPEEDS = (40023, 40024, 40025, 40026)
+OUTLINE_GREEN = (0, 252, 0)
+# The hot area of the Home screen's Settings button, display pixels (inclusive).
+SETTINGS_AREA = (196, 36, 304, 68)
+
+
+class Probe:
+    """The window probe (sys_status_probe.cpp) run under Wine against the simulator."""
+
+    def __init__(self, wine, path, cwd):
+        self.wine, self.path, self.cwd = wine, path, cwd
+
+    def run(self, *args, timeout=120):
+        result = self.wine.run([self.path] + [str(a) for a in args], self.cwd, timeout=timeout)
+        return result.returncode, result.stdout.decode("latin-1", "replace").strip()
+
+    def command(self, ident, count=1, pause_ms=0):
+        rc, out = self.run("command", ident, count, pause_ms, timeout=600)
+        assert rc == 0 and out == "sent %d" % count, (ident, rc, out)
+
+    def start_commands(self, ident, count):
+        return self.wine.start([self.path, "command", str(ident), str(count)], self.cwd)
+
+
+class Screen:
+    """The simulator's display as seen on the X screen."""
+
+    def __init__(self, cwd):
+        self.cwd = cwd
+        self.count = 0
+        width, height, rgb = self._grab()
+        self.width = width
+        self.origin = display_origin(width, height, rgb)
+
+    def _grab(self):
+        self.count += 1
+        return root_pixels(os.path.join(self.cwd, "screen%d.ppm" % self.count))
+
+    def display(self):
+        _, _, rgb = self._grab()
+        return display_crop(self.width, rgb, self.origin)
+
+
+def pixel_at(crop, x, y):
+    i = (y * 800 + x) * 3
+    return tuple(crop[i:i + 3])
+
+
+def outline_rows_and_columns(crop, colour, area, slack=8):
+    """Rows and columns near the area's edges on which the colour forms a line across
+    (along) the area: (top, bottom, left, right) counts of coloured pixels."""
+    left, top, right, bottom = area
+    def row(y):
+        return sum(1 for x in range(left, right + 1) if pixel_at(crop, x, y) == colour)
+    def col(x):
+        return sum(1 for y in range(top, bottom + 1) if pixel_at(crop, x, y) == colour)
+    return (max(row(y) for y in range(top - slack, top + slack + 1)),
+            max(row(y) for y in range(bottom - slack, bottom + slack + 1)),
+            max(col(x) for x in range(left - slack, left + slack + 1)),
+            max(col(x) for x in range(right - slack, right + slack + 1)))
+
+
+def case_hot_area_outlines(wine, exe, work, args):
+    """The View menu's "Hot Areas" outlines every hot area in use in GREEN over the
+    display, and switching it off shows the display as it was."""
+    cwd = fresh_dir(os.path.join(work, "hotareas"))
+    wine.reg("delete", KEY, "/f")
+    proc, window = start_simulator(wine, exe, cwd)
+    probe = Probe(wine, args.probe, cwd)
+    try:
+        time.sleep(4)
+        screen = Screen(cwd)
+        before = screen.display()
+        left, top, right, bottom = SETTINGS_AREA
+        assert max(outline_rows_and_columns(before, OUTLINE_GREEN, SETTINGS_AREA)) < 20, \
+            "green lines before the switch"
+        probe.command(ID_HOTAREAS)
+        time.sleep(1.5)
+        on = screen.display()
+        counts = outline_rows_and_columns(on, OUTLINE_GREEN, SETTINGS_AREA)
+        log("green along the Settings button's edges: %s" % (counts,))
+        width, height = right - left + 1, bottom - top + 1
+        assert counts[0] >= width * 0.8 and counts[1] >= width * 0.8, counts
+        assert counts[2] >= height * 0.8 and counts[3] >= height * 0.8, counts
+        probe.command(ID_HOTAREAS)
+        time.sleep(1.5)
+        off = screen.display()
+        assert off == before, "the display differs after the outlines were switched off"
+    finally:
+        rc = close_simulator(proc, window)
+    assert rc == 0, rc
+
+
+def case_debug_toggle_storm(wine, exe, work, args):
+    """Both debug switches toggled a thousand times each, at once, while frames run: the
+    program goes on, and after the last (off) toggle the display is the one it showed
+    before, with no outline left and no area left unredrawn."""
+    cwd = fresh_dir(os.path.join(work, "storm"))
+    wine.reg("delete", KEY, "/f")
+    proc, window = start_simulator(wine, exe, cwd)
+    probe = Probe(wine, args.probe, cwd)
+    try:
+        time.sleep(4)
+        screen = Screen(cwd)
+        before = screen.display()
+        storms = [probe.start_commands(ident, 1000) for ident in (ID_DIRTYRECTS, ID_HOTAREAS)]
+        for storm in storms:
+            out, _ = storm.communicate(timeout=600)
+            assert storm.returncode == 0 and out.decode().strip() == "sent 1000", (storm.returncode, out)
+        assert proc.poll() is None, "the simulator ended during the toggles"
+        time.sleep(1.5)
+        after = screen.display()
+        changed = sum(1 for i in range(0, len(after), 3) if after[i:i + 3] != before[i:i + 3])
+        log("after the toggles: %d pixels changed" % changed)
+        assert changed == 0, "%d pixels differ from the display before the toggles" % changed
+    finally:
+        rc = close_simulator(proc, window)
+    assert rc == 0, rc
+
+
 CASES = {
     "touch_opens_settings": case_touch_opens_settings,
     "gateway_dialog": case_gateway_dialog,
@@ -332,19 +456,33 @@ CASES = {
     "registry_round_trip": case_registry_round_trip,
     "screenshot": case_screenshot,
 }
+# Cases that need the window probe (and, for the runner, the test adapter).
+PROBE_CASES = {
+    "hot_area_outlines": case_hot_area_outlines,
+    "debug_toggle_storm": case_debug_toggle_storm,
+}
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
     parser.add_argument("--work", required=True)
-    parser.add_argument("--case", required=True, choices=sorted(CASES))
+    parser.add_argument("--probe", help="the window probe, for the cases that need it")
+    parser.add_argument("--canlib", help="the test CAN adapter, for the runner cases")
+    parser.add_argument("--case", required=True, choices=sorted(list(CASES) + list(PROBE_CASES)))
     args = parser.parse_args()
     if not os.environ.get("DISPLAY") and args.case != "codegen":
         os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable] + sys.argv)
     wine = Wine(os.path.abspath(args.work))
     exe = os.path.abspath(args.exe)
-    CASES[args.case](wine, exe, os.path.abspath(args.work))
+    if args.case in PROBE_CASES:
+        assert args.probe, "--probe is needed for " + args.case
+        args.probe = os.path.abspath(args.probe)
+        if args.canlib:
+            args.canlib = os.path.abspath(args.canlib)
+        PROBE_CASES[args.case](wine, exe, os.path.abspath(args.work), args)
+    else:
+        CASES[args.case](wine, exe, os.path.abspath(args.work))
     log("PASS " + args.case)
 
 

@@ -22,6 +22,22 @@ if(HMI_TARGET_WINDOWS AND TARGET hmisim)
         --exe $<TARGET_FILE:hmisim> --work ${CMAKE_CURRENT_BINARY_DIR}/shell_system --case ${_case})
     set_tests_properties(shell_system_${_case} PROPERTIES LABELS simulator TIMEOUT 600 RUN_SERIAL TRUE)
   endforeach()
+  # Cases that give menu commands and read the window through the probe; the runner's
+  # cases also need the test CAN adapter beside the program.
+  add_executable(shell_window_probe ${CMAKE_CURRENT_LIST_DIR}/sys_status_probe.cpp)
+  target_link_libraries(shell_window_probe PRIVATE user32 -static)
+  set(_probe_cases hot_area_outlines debug_toggle_storm)
+  set(_canlib_args)
+  if(TARGET links_test_canlib)
+    set(_canlib_args --canlib $<TARGET_FILE:links_test_canlib>)
+  endif()
+  foreach(_case ${_probe_cases})
+    add_test(NAME shell_system_${_case}
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/shell_system_test.py
+        --exe $<TARGET_FILE:hmisim> --probe $<TARGET_FILE:shell_window_probe> ${_canlib_args}
+        --work ${CMAKE_CURRENT_BINARY_DIR}/shell_system --case ${_case})
+    set_tests_properties(shell_system_${_case} PROPERTIES LABELS simulator TIMEOUT 600 RUN_SERIAL TRUE)
+  endforeach()
 endif()
 
 # The simulator's CAN trace files, fuzzed natively (the replay is platform-free).
