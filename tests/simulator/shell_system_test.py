@@ -447,6 +447,132 @@ def case_debug_toggle_storm(wine, exe, work, args):
     assert rc == 0, rc
 
 
+def adapter_session(wine, exe, work, args, name):
+    """hmisim.exe from its own folder with the test CAN adapter (sys_app_test's session)."""
+    assert args.canlib, "--canlib is needed for the runner's cases"
+    import sys_app_test  # noqa: E402  (imports this module back for its helpers)
+    args.exe = exe
+    args.work = work
+    return sys_app_test.Session(wine, args, name)
+
+
+def case_paused_runs_nothing(wine, exe, work, args):
+    """While paused no main-loop pass and no 10 ms task runs: no message 0x64 reaches the
+    adapter and the display stays as it was, though a CAN frame for the gauge waits; a
+    draw speed chosen while paused starts nothing and is the rate after "&Play"."""
+    s = adapter_session(wine, exe, work, args, "paused")
+    probe = Probe(wine, args.probe, s.cwd)
+    try:
+        time.sleep(3)
+        since = time.time()
+        time.sleep(1)
+        playing = len(s.adapter.taken(0x64, since))
+        log("0x64 in 1 s while playing: %d" % playing)
+        assert playing >= 30, playing
+        screen = Screen(s.cwd)
+        probe.command(ID_PAUSE)
+        time.sleep(0.5)
+        paused_at = time.time()
+        before = screen.display()
+        for _ in range(10):
+            s.adapter.inject(0x63, struct.pack("<H", 7500) + bytes(6))  # the CAN gauge to 75.00
+            time.sleep(0.05)
+        probe.command(ID_SPEEDS[2])  # 5 FPS, while paused
+        time.sleep(2.5)
+        during = screen.display()
+        frames = s.adapter.taken(0x64, paused_at)
+        log("0x64 while paused: %d" % len(frames))
+        assert not frames, "message 0x64 while paused"
+        assert during == before, "the display changed while paused"
+        assert not s.adapter.taken(0x64, paused_at), "message 0x64 after the speed change while paused"
+        probe.command(ID_PLAY)
+        time.sleep(2)
+        since = time.time()
+        time.sleep(1)
+        resumed = len(s.adapter.taken(0x64, since))
+        log("0x64 in 1 s after Play: %d" % resumed)
+        assert resumed >= 30, resumed
+        assert screen.display() != before, "the gauge frame had no effect after Play"
+    finally:
+        rc = s.close()
+    assert rc == 0, rc
+
+
+class TimerTrace:
+    """hmisim.exe run with Wine's trace of its synchronisation calls in a file, which
+    shows every waitable timer that the program arms, with its period in ms."""
+
+    def __init__(self, wine, exe, cwd):
+        self.path = os.path.join(cwd, "sync-trace.txt")
+        self.out = open(self.path, "wb")
+        env = dict(wine.env, WINEDEBUG="trace+sync")
+        self.proc = subprocess.Popen(["wine", exe], env=env, cwd=cwd, stdout=self.out,
+                                     stderr=subprocess.STDOUT)
+        self.window = find_window("PC Simulator")
+        self.seen = 0
+        if self.window is None:
+            self.proc.kill()
+            raise AssertionError("no simulator window")
+
+    def periods_since_last(self):
+        """Periods of the timers armed since the last call, in order."""
+        self.out.flush()
+        with open(self.path, "rb") as f:
+            f.seek(self.seen)
+            data = f.read()
+        self.seen += len(data)
+        periods = []
+        for line in data.decode("latin-1").splitlines():
+            if ":NtSetTimer (" in line:
+                periods.append(int(line.rsplit(",", 2)[-2], 16))
+        return periods
+
+    def close(self):
+        try:
+            return close_simulator(self.proc, self.window)
+        finally:
+            self.out.close()
+
+
+def case_draw_speeds(wine, exe, work, args):
+    """The frame timer is armed with the period of each "Draw Speed" rate (13, 27, 200,
+    1000 ms) and the tick timer with 10 ms each time; a rate chosen while paused arms
+    nothing, and "&Play" then arms both with it. The first timers are armed by the
+    start-up's "&Play", and none before it."""
+    cwd = fresh_dir(os.path.join(work, "speeds"))
+    wine.reg("delete", KEY, "/f")
+    run = TimerTrace(wine, exe, cwd)
+    probe = Probe(wine, args.probe, cwd)
+    try:
+        time.sleep(3)
+        started = run.periods_since_last()
+        log("armed at start: %s" % started)
+        assert started == [13, 10], started
+        for index, period in ((3, 1000), (2, 200), (1, 27), (0, 13)):
+            probe.command(ID_SPEEDS[index])
+            time.sleep(0.5)
+            armed = run.periods_since_last()
+            log("draw speed %d: armed %s" % (index, armed))
+            assert armed == [period, 10], (index, armed)
+        probe.command(ID_SPEEDS[0])  # the rate in use: nothing changes
+        time.sleep(0.5)
+        assert run.periods_since_last() == [], "the same rate armed the timers again"
+        probe.command(ID_PAUSE)
+        for index in (2, 3):
+            probe.command(ID_SPEEDS[index])
+        time.sleep(1)
+        paused = run.periods_since_last()
+        assert paused == [], "a rate chosen while paused armed %s" % paused
+        probe.command(ID_PLAY)
+        time.sleep(0.5)
+        resumed = run.periods_since_last()
+        log("armed at Play after choosing 1 FPS while paused: %s" % resumed)
+        assert resumed == [1000, 10], resumed
+    finally:
+        rc = run.close()
+    assert rc == 0, rc
+
+
 CASES = {
     "touch_opens_settings": case_touch_opens_settings,
     "gateway_dialog": case_gateway_dialog,
@@ -460,6 +586,8 @@ CASES = {
 PROBE_CASES = {
     "hot_area_outlines": case_hot_area_outlines,
     "debug_toggle_storm": case_debug_toggle_storm,
+    "paused_runs_nothing": case_paused_runs_nothing,
+    "draw_speeds": case_draw_speeds,
 }
 
 
