@@ -573,6 +573,137 @@ def case_draw_speeds(wine, exe, work, args):
     assert rc == 0, rc
 
 
+class MenuReader:
+    """Reads the check marks of an open popup menu from screenshots of the X screen: the
+    popup is what changed on the screen when it opened; its items are the lines of text,
+    and an item is checked when its line has a mark in the popup's left margin."""
+
+    def __init__(self, cwd):
+        self.cwd = cwd
+        self.count = 0
+
+    def grab(self):
+        self.count += 1
+        return root_pixels(os.path.join(self.cwd, "menu%d.ppm" % self.count))
+
+    @staticmethod
+    def popup_box(before, after, min_x=0):
+        """(x0, y0, x1, y1) of the tallest block of rows that changed, right of min_x."""
+        width, height, a = before
+        _, _, b = after
+        rows = []
+        for y in range(height):
+            ra, rb = a[y * width * 3:(y + 1) * width * 3], b[y * width * 3:(y + 1) * width * 3]
+            xs = [x for x in range(min_x, width) if ra[3 * x:3 * x + 3] != rb[3 * x:3 * x + 3]]
+            rows.append((min(xs), max(xs)) if xs else None)
+        best, y = None, 0
+        while y < height:
+            if rows[y] is None:
+                y += 1
+                continue
+            start = y
+            while y < height and rows[y] is not None:
+                y += 1
+            if best is None or y - start > best[1] - best[0]:
+                best = (start, y - 1)
+        assert best is not None, "no menu opened"
+        y0, y1 = best
+        return (min(rows[y][0] for y in range(y0, y1 + 1)), y0,
+                max(rows[y][1] for y in range(y0, y1 + 1)), y1)
+
+    @staticmethod
+    def checks(image, box):
+        """One flag per item line of the popup, top down: checked or not."""
+        width, _, rgb = image
+        x0, y0, x1, y1 = box
+
+        def px(x, y):
+            return rgb[(y * width + x) * 3:(y * width + x) * 3 + 3]
+
+        text, mark = [], []
+        for y in range(y0 + 2, y1 - 1):
+            row = [px(x, y) for x in range(x0 + 2, x1 - 1)]
+            background = max(set(row), key=row.count)
+            text.append(any(px(x, y) != background for x in range(x0 + 19, x1 - 20)))
+            mark.append(any(px(x, y) != background for x in range(x0 + 3, x0 + 17)))
+
+        def runs(flags):
+            out, i = [], 0
+            while i < len(flags):
+                if flags[i]:
+                    j = i
+                    while j + 1 < len(flags) and (flags[j + 1] or (j + 2 < len(flags) and flags[j + 2])):
+                        j += 1
+                    out.append((i, j))
+                    i = j + 1
+                else:
+                    i += 1
+            return out
+
+        marks = runs(mark)
+        return [any(m0 <= t1 + 2 and t0 <= m1 + 2 for m0, m1 in marks) for t0, t1 in runs(text)]
+
+
+def case_menu_check_marks(wine, exe, work, args):
+    """The "No Grid" and grid size marks follow the grid setting, "Dirty Rectangles" and
+    "Hot Areas" follow their switches; read from the open View menu and its "Pixel Grid"
+    submenu on the screen."""
+    cwd = fresh_dir(os.path.join(work, "marks"))
+    wine.reg("delete", KEY, "/f")
+    proc, window = start_simulator(wine, exe, cwd)
+    probe = Probe(wine, args.probe, cwd)
+    reader = MenuReader(cwd)
+
+    def close_menus():
+        for _ in range(3):
+            xdotool("key", "Escape")
+            time.sleep(0.2)
+        time.sleep(0.5)
+
+    def read_menus():
+        """Marks of the View menu's five items and the Pixel Grid submenu's five."""
+        xdotool("windowactivate", "--sync", window)
+        xdotool("windowfocus", "--sync", window)
+        time.sleep(0.5)
+        closed = reader.grab()
+        xdotool("key", "--window", window, "alt+v")
+        time.sleep(1)
+        view = reader.grab()
+        view_box = reader.popup_box(closed, view)
+        # The menu bar's highlighted "View" joins the popup's block: its five items are
+        # the last five lines.
+        view_marks = reader.checks(view, view_box)[-5:]
+        xdotool("key", "Down")
+        time.sleep(0.3)
+        xdotool("key", "Right")
+        time.sleep(1)
+        grid = reader.grab()
+        grid_box = reader.popup_box(view, grid, min_x=view_box[2] - 3)
+        grid_marks = reader.checks(grid, grid_box)
+        close_menus()
+        log("View %s, Pixel Grid %s" % (view_marks, grid_marks))
+        return view_marks, grid_marks
+
+    F, T = False, True
+    try:
+        time.sleep(3)
+        assert read_menus() == ([F, F, F, F, F], [T, F, F, F, F]), "at start"
+        probe.command(ID_GRID_10)
+        assert read_menus() == ([F, F, F, F, F], [F, F, F, T, F]), "10 x 10"
+        probe.command(ID_DIRTYRECTS)
+        probe.command(ID_GRID_40)
+        assert read_menus() == ([F, F, T, F, F], [F, T, F, F, F]), "dirty rectangles on, 40 x 40"
+        probe.command(ID_GRID_NONE)
+        probe.command(ID_DIRTYRECTS)
+        probe.command(ID_HOTAREAS)
+        assert read_menus() == ([F, F, F, T, F], [T, F, F, F, F]), "no grid, hot areas on"
+        probe.command(ID_HOTAREAS)
+        assert read_menus() == ([F, F, F, F, F], [T, F, F, F, F]), "all off again"
+    finally:
+        rc = close_simulator(proc, window)
+    assert rc == 0, rc
+
+
 CASES = {
     "touch_opens_settings": case_touch_opens_settings,
     "gateway_dialog": case_gateway_dialog,
@@ -588,6 +719,7 @@ PROBE_CASES = {
     "debug_toggle_storm": case_debug_toggle_storm,
     "paused_runs_nothing": case_paused_runs_nothing,
     "draw_speeds": case_draw_speeds,
+    "menu_check_marks": case_menu_check_marks,
 }
 
 

@@ -26,10 +26,11 @@ if(HMI_TARGET_WINDOWS AND TARGET hmisim)
   # cases also need the test CAN adapter beside the program.
   add_executable(shell_window_probe ${CMAKE_CURRENT_LIST_DIR}/sys_status_probe.cpp)
   target_link_libraries(shell_window_probe PRIVATE user32 -static)
-  set(_probe_cases hot_area_outlines debug_toggle_storm)
+  set(_probe_cases hot_area_outlines debug_toggle_storm draw_speeds menu_check_marks)
   set(_canlib_args)
   if(TARGET links_test_canlib)
     set(_canlib_args --canlib $<TARGET_FILE:links_test_canlib>)
+    list(APPEND _probe_cases paused_runs_nothing)
   endif()
   foreach(_case ${_probe_cases})
     add_test(NAME shell_system_${_case}
