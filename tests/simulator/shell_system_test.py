@@ -3,6 +3,7 @@
 the registry settings written at exit and read at the next start, and a screenshot file.
 Runs itself under xvfb-run when no display is set. Standard library only."""
 import argparse
+import contextlib
 import fcntl
 import os
 import shutil
@@ -389,14 +390,24 @@ def outline_rows_and_columns(crop, colour, area, slack=8):
             max(col(x) for x in range(right - slack, right + slack + 1)))
 
 
+@contextlib.contextmanager
+def probed_simulator(wine, exe, work, args, name):
+    """hmisim.exe from a fresh folder with the default settings, and the window probe:
+    (folder, window, process, probe). Closed at the end, which must give 0."""
+    cwd = fresh_dir(os.path.join(work, name))
+    wine.reg("delete", KEY, "/f")
+    proc, window = start_simulator(wine, exe, cwd)
+    try:
+        yield cwd, window, proc, Probe(wine, args.probe, cwd)
+    finally:
+        rc = close_simulator(proc, window)
+    assert rc == 0, rc
+
+
 def case_hot_area_outlines(wine, exe, work, args):
     """The View menu's "Hot Areas" outlines every hot area in use in GREEN over the
     display, and switching it off shows the display as it was."""
-    cwd = fresh_dir(os.path.join(work, "hotareas"))
-    wine.reg("delete", KEY, "/f")
-    proc, window = start_simulator(wine, exe, cwd)
-    probe = Probe(wine, args.probe, cwd)
-    try:
+    with probed_simulator(wine, exe, work, args, "hotareas") as (cwd, window, proc, probe):
         time.sleep(4)
         screen = Screen(cwd)
         before = screen.display()
@@ -415,20 +426,13 @@ def case_hot_area_outlines(wine, exe, work, args):
         time.sleep(1.5)
         off = screen.display()
         assert off == before, "the display differs after the outlines were switched off"
-    finally:
-        rc = close_simulator(proc, window)
-    assert rc == 0, rc
 
 
 def case_debug_toggle_storm(wine, exe, work, args):
     """Both debug switches toggled a thousand times each, at once, while frames run: the
     program goes on, and after the last (off) toggle the display is the one it showed
     before, with no outline left and no area left unredrawn."""
-    cwd = fresh_dir(os.path.join(work, "storm"))
-    wine.reg("delete", KEY, "/f")
-    proc, window = start_simulator(wine, exe, cwd)
-    probe = Probe(wine, args.probe, cwd)
-    try:
+    with probed_simulator(wine, exe, work, args, "storm") as (cwd, window, proc, probe):
         time.sleep(4)
         screen = Screen(cwd)
         before = screen.display()
@@ -442,9 +446,6 @@ def case_debug_toggle_storm(wine, exe, work, args):
         changed = sum(1 for i in range(0, len(after), 3) if after[i:i + 3] != before[i:i + 3])
         log("after the toggles: %d pixels changed" % changed)
         assert changed == 0, "%d pixels differ from the display before the toggles" % changed
-    finally:
-        rc = close_simulator(proc, window)
-    assert rc == 0, rc
 
 
 def adapter_session(wine, exe, work, args, name):
@@ -648,44 +649,40 @@ def case_menu_check_marks(wine, exe, work, args):
     """The "No Grid" and grid size marks follow the grid setting, "Dirty Rectangles" and
     "Hot Areas" follow their switches; read from the open View menu and its "Pixel Grid"
     submenu on the screen."""
-    cwd = fresh_dir(os.path.join(work, "marks"))
-    wine.reg("delete", KEY, "/f")
-    proc, window = start_simulator(wine, exe, cwd)
-    probe = Probe(wine, args.probe, cwd)
-    reader = MenuReader(cwd)
+    with probed_simulator(wine, exe, work, args, "marks") as (cwd, window, proc, probe):
+        reader = MenuReader(cwd)
 
-    def close_menus():
-        for _ in range(3):
-            xdotool("key", "Escape")
-            time.sleep(0.2)
-        time.sleep(0.5)
+        def close_menus():
+            for _ in range(3):
+                xdotool("key", "Escape")
+                time.sleep(0.2)
+            time.sleep(0.5)
 
-    def read_menus():
-        """Marks of the View menu's five items and the Pixel Grid submenu's five."""
-        xdotool("windowactivate", "--sync", window)
-        xdotool("windowfocus", "--sync", window)
-        time.sleep(0.5)
-        closed = reader.grab()
-        xdotool("key", "--window", window, "alt+v")
-        time.sleep(1)
-        view = reader.grab()
-        view_box = reader.popup_box(closed, view)
-        # The menu bar's highlighted "View" joins the popup's block: its five items are
-        # the last five lines.
-        view_marks = reader.checks(view, view_box)[-5:]
-        xdotool("key", "Down")
-        time.sleep(0.3)
-        xdotool("key", "Right")
-        time.sleep(1)
-        grid = reader.grab()
-        grid_box = reader.popup_box(view, grid, min_x=view_box[2] - 3)
-        grid_marks = reader.checks(grid, grid_box)
-        close_menus()
-        log("View %s, Pixel Grid %s" % (view_marks, grid_marks))
-        return view_marks, grid_marks
+        def read_menus():
+            """Marks of the View menu's five items and the Pixel Grid submenu's five."""
+            xdotool("windowactivate", "--sync", window)
+            xdotool("windowfocus", "--sync", window)
+            time.sleep(0.5)
+            closed = reader.grab()
+            xdotool("key", "--window", window, "alt+v")
+            time.sleep(1)
+            view = reader.grab()
+            view_box = reader.popup_box(closed, view)
+            # The menu bar's highlighted "View" joins the popup's block: its five items are
+            # the last five lines.
+            view_marks = reader.checks(view, view_box)[-5:]
+            xdotool("key", "Down")
+            time.sleep(0.3)
+            xdotool("key", "Right")
+            time.sleep(1)
+            grid = reader.grab()
+            grid_box = reader.popup_box(view, grid, min_x=view_box[2] - 3)
+            grid_marks = reader.checks(grid, grid_box)
+            close_menus()
+            log("View %s, Pixel Grid %s" % (view_marks, grid_marks))
+            return view_marks, grid_marks
 
-    F, T = False, True
-    try:
+        F, T = False, True
         time.sleep(3)
         assert read_menus() == ([F, F, F, F, F], [T, F, F, F, F]), "at start"
         probe.command(ID_GRID_10)
@@ -699,9 +696,6 @@ def case_menu_check_marks(wine, exe, work, args):
         assert read_menus() == ([F, F, F, T, F], [T, F, F, F, F]), "no grid, hot areas on"
         probe.command(ID_HOTAREAS)
         assert read_menus() == ([F, F, F, F, F], [T, F, F, F, F]), "all off again"
-    finally:
-        rc = close_simulator(proc, window)
-    assert rc == 0, rc
 
 
 CASES = {
