@@ -52,7 +52,7 @@ bool expect_frame(const Expected& e, U64 dueUs, U64 t0Ms, size_t index)
 {
     CAN_MSG_T msg;
     std::memset(&msg, 0x5A, sizeof msg);
-    const U64 dueMs = (dueUs + 999) / 1000;
+    const U64 dueMs = dueUs / 1000 + (dueUs % 1000 != 0 ? 1 : 0); /* no overflow near 2^64 */
     const U64 elapsedMs = tp_time_ms() - t0Ms;
     if (elapsedMs * 1000 < dueUs)
     {
