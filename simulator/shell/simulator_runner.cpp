@@ -2,6 +2,7 @@
  * frame paced by the frame timer; the tick thread runs the software timers every 10 ms at
  * the highest priority. While paused neither timer fires. */
 #include "simulator_runner.h"
+#include "debug_switch.h"
 #include "dirtyrect.h"
 #include "events.h"
 #include "frame_convert.h"
@@ -26,38 +27,9 @@ constexpr LONG TICK_PERIOD_MS = 10;
 
 std::atomic<SimulatorRunner*> m_pRunner{nullptr};
 
-/* A debug switch of the toolkit as the menu last set it. The toolkit's switches and the
- * dirty-rectangle lists belong to the frame thread (switching off marks the screen dirty),
- * so the UI thread only records the wanted state and the frame thread applies it at the
- * start of its next pass. */
-struct DebugSwitch
-{
-    std::atomic<U32> wanted{0}; /* the toolkit's switches start off */
-    std::atomic<bool> pending{false};
-    BOOL (*isEnabled)(void);
-    void (*enable)(BOOL);
-
-    U32 Toggle(void)
-    {
-        const U32 next = wanted.load() == 1 ? 0 : 1;
-        wanted.store(next);
-        pending.store(true);
-        return next;
-    }
-    /* Frame thread. */
-    void Apply(void)
-    {
-        if (!pending.exchange(false)) return;
-        U32 want = wanted.load();
-        enable(want != 0 ? 1 : 0);
-        /* A switch that the toolkit refuses (the outlines need dirty tracking) reads as
-         * it is, unless the menu has asked again meanwhile. */
-        const U32 now = isEnabled() == 1 ? 1 : 0;
-        if (now != want) wanted.compare_exchange_strong(want, now);
-    }
-};
-DebugSwitch m_dirtyRectDebug{{0}, {false}, DirtyRectIsDebugEnabled, DirtyRectDebugEnable};
-DebugSwitch m_hotAreaDebug{{0}, {false}, HotAreaIsDebugEnabled, HotAreaDebugEnable};
+/* The View menu's debug switches, applied by the frame thread. */
+SIMDEBUGSWITCH_T m_dirtyRectDebug{DirtyRectIsDebugEnabled, DirtyRectDebugEnable};
+SIMDEBUGSWITCH_T m_hotAreaDebug{HotAreaIsDebugEnabled, HotAreaDebugEnable};
 } // namespace
 
 SimulatorRunner::SimulatorRunner(SimulatorWindow* pWindow) : m_pWindow(pWindow)

@@ -5,6 +5,12 @@ if(TARGET sim_common)
   hmi_add_gtest(shell_common_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_common_test.cpp LIBS sim_common)
 endif()
 
+# The View menu's debug switches over the real toolkit on two threads, natively (tsan).
+if(TARGET sim_common AND TARGET gfx AND TARGET testplatform AND NOT HMI_TARGET_WINDOWS)
+  hmi_add_gtest(shell_debug_switch_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_debug_switch_test.cpp
+    LIBS sim_common gfx testplatform LABELS threaded)
+endif()
+
 if(HMI_TARGET_WINDOWS AND TARGET sim_platform)
   hmi_add_gtest(shell_platform_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_platform_test.cpp ${CMAKE_CURRENT_LIST_DIR}/shell_files_test.cpp
