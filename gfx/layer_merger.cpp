@@ -7,6 +7,7 @@
 #include "dirtyrect.h"
 #include "elements.h"
 #include "gfx_internal.h"
+#include "hotareas.h"
 #include "lcd.h"
 
 namespace
@@ -240,7 +241,12 @@ void merge_layers(void)
                 }
             }
         }
-        if (m_isDebugOverlayBuilt && m_pOverlayHook != nullptr) m_pOverlayHook(frame);
+        if (m_isDebugOverlayBuilt)
+        {
+            /* Over every path's result, so the outlines show whatever was recomposed. */
+            HotAreaDrawDebugOutlines(frame);
+            if (m_pOverlayHook != nullptr) m_pOverlayHook(frame);
+        }
     }
     DirtyRectFlip();
     ElementFlip();

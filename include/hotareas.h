@@ -48,8 +48,9 @@ void HotAreaResetAll(void);
 void HotAreaProcess(void);
 BOOL HotAreaIsDebugEnabled(void);
 void HotAreaDebugEnable(BOOL enable);
-/* The simulator's composition overlay (LayerMergerSetOverlayHook): while the outline
- * switch is on, outlines every hot area in use in GREEN in the W x H display frame. */
+/* The simulator's composition overlay (drawn by merge_layers while the debug overlays
+ * are built): while the outline switch is on, outlines every hot area in use in GREEN in
+ * the W x H display frame. */
 void HotAreaDrawDebugOutlines(U16* pFrame);
 
 #endif /* HOTAREAS_H */

@@ -20,8 +20,9 @@ void SetButtonOverlayHeight(U32 rows);
 U32 GetButtonOverlayHeight(void);
 
 /* Debug overlays (the simulator turns them on once at start; the terminal leaves them
- * off): dirty-rectangle outlines in RED while DirtyRectIsDebugEnabled, and whatever the
- * registered hook draws (hot-area outlines), before the frame is shown. */
+ * off): dirty-rectangle outlines in RED while DirtyRectIsDebugEnabled, the hot areas in
+ * use outlined in GREEN while HotAreaIsDebugEnabled, then whatever a registered hook
+ * draws, before the frame is shown. */
 void LayerMergerEnableDebugOverlays(BOOL enabled);
 typedef void (*LAYERMERGER_OVERLAY_HOOK_T)(U16* pFrame);
 void LayerMergerSetOverlayHook(LAYERMERGER_OVERLAY_HOOK_T hook);

@@ -181,8 +181,11 @@ S32 canfile_receive_message(U32 port, CAN_MSG_T* pMsg)
             p.baseSet = TRUE;
         }
     }
+    // A record stamped below the base (a recorder restarted, a stamp that wrapped) is due
+    // at once: its unsigned distance from the base would otherwise hold the replay for ever.
     const U64 elapsed = uptime_us() - p.playbackStart;
-    if (elapsed < p.record.timestamp - p.baseTimestamp) return -1;
+    const U64 due = p.record.timestamp >= p.baseTimestamp ? p.record.timestamp - p.baseTimestamp : 0;
+    if (elapsed < due) return -1;
     pMsg->id = p.record.id;
     pMsg->extend = (p.record.flags & CTLOGBIN_FLAGS_EXTENDED) ? 1 : 0;
     // The length byte comes from a file: a consumer indexes the 8 content bytes with it.

@@ -1,6 +1,11 @@
 /* The simulated buzzer: the terminal's on/off/timed/mute logic, switched by buzzer
- * messages to the gateway (127 on, 0 off) instead of the buzzer LED. */
-#include <atomic>
+ * messages to the gateway (127 on, 0 off) instead of the buzzer LED. Beeps come from the
+ * frame thread and the off timer from the tick thread, so the state and its message sit
+ * under one lock, as on the terminal: a test of the state and the switch it decides on
+ * are one step. Lock order: the buzzer lock, then the timer table's lock (timer_register
+ * is called with the buzzer lock held; timer callbacks run after the table lock is
+ * released), then the gateway link's lock inside the send. */
+#include <mutex>
 #include "buzzer.h"
 #include "gw_links.h"
 #include "platform_os.h"
@@ -12,10 +17,11 @@ namespace
 constexpr U16 BUZZER_ON_VALUE = 127;
 constexpr U16 BUZZER_OFF_VALUE = 0;
 
-/* Driven from the frame thread and switched off from the tick thread. */
-std::atomic<bool> m_bMuted{false};
-std::atomic<bool> m_bOn{false};
+std::mutex m_lock;
+bool m_bMuted = false;
+bool m_bOn = false;
 
+/* Under the lock. */
 void send(U16 value)
 {
     /* The link is cleared by the gateway link when its connection closes. */
@@ -26,7 +32,8 @@ void send(U16 value)
     }
 }
 
-void _buzzer_timer_callback(void)
+/* Under the lock. */
+void switch_off_unless_muted(void)
 {
     if (!m_bMuted && m_bOn)
     {
@@ -34,17 +41,45 @@ void _buzzer_timer_callback(void)
         m_bOn = false;
     }
 }
+
+/* The one-shot off timer runs on the tick thread, which collects a due callback and calls
+ * it after releasing the table lock: a beep asked for in between would be cut off by the
+ * old timer. So each beep registers the other of two callbacks, and only the one of the
+ * last beep switches off. */
+void _buzzer_timer_callback(void);
+void _buzzer_timer_callback_next(void);
+TIMERCALLBACKFUNC_T m_pLiveTimer = nullptr;
+
+void off_timer_ran(TIMERCALLBACKFUNC_T which)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (which != m_pLiveTimer) return;
+    m_pLiveTimer = nullptr;
+    switch_off_unless_muted();
+}
+
+void _buzzer_timer_callback(void)
+{
+    off_timer_ran(_buzzer_timer_callback);
+}
+
+void _buzzer_timer_callback_next(void)
+{
+    off_timer_ran(_buzzer_timer_callback_next);
+}
 } // namespace
 
 void buzzer_init(void) {}
 
 BOOL buzzer_is_muted(void)
 {
+    std::lock_guard<std::mutex> guard(m_lock);
     return m_bMuted ? 1 : 0;
 }
 
 void buzzer_out(U32 on)
 {
+    std::lock_guard<std::mutex> guard(m_lock);
     const bool bOn = on != 0;
     if (!m_bMuted && bOn != m_bOn)
     {
@@ -55,7 +90,14 @@ void buzzer_out(U32 on)
 
 void buzzer_out_timed(U32 ms)
 {
-    timer_register(_buzzer_timer_callback, ms, 0);
+    std::lock_guard<std::mutex> guard(m_lock);
+    /* Registering under the lock keeps the off timer from running between the
+     * registration and the switch-on; a new beep replaces the old timer, so a sounding
+     * beep goes on for the new length. */
+    const TIMERCALLBACKFUNC_T next =
+        m_pLiveTimer == _buzzer_timer_callback ? _buzzer_timer_callback_next : _buzzer_timer_callback;
+    if (m_pLiveTimer != nullptr) timer_deregister(m_pLiveTimer);
+    m_pLiveTimer = timer_register(next, ms, 0) ? next : nullptr;
     if (!m_bMuted && !m_bOn)
     {
         send(BUZZER_ON_VALUE);
@@ -65,10 +107,10 @@ void buzzer_out_timed(U32 ms)
 
 void buzzer_mute(BOOL mute)
 {
-    if (mute != 0 && !m_bMuted && m_bOn)
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (mute != 0)
     {
-        send(BUZZER_OFF_VALUE);
-        m_bOn = false;
+        switch_off_unless_muted();
     }
     m_bMuted = mute != 0;
 }

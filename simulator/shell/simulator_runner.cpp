@@ -2,6 +2,7 @@
  * frame paced by the frame timer; the tick thread runs the software timers every 10 ms at
  * the highest priority. While paused neither timer fires. */
 #include "simulator_runner.h"
+#include "debug_switch.h"
 #include "dirtyrect.h"
 #include "events.h"
 #include "frame_convert.h"
@@ -29,6 +30,10 @@ std::atomic<SimulatorRunner*> m_pRunner{nullptr};
  * for them after clearing the pointer. Sequentially consistent with the pointer: a call
  * either sees no runner or is counted before the destructor looks. */
 std::atomic<U32> m_statusCallsInFlight{0};
+
+/* The View menu's debug switches, applied by the frame thread. */
+SIMDEBUGSWITCH_T m_dirtyRectDebug{DirtyRectIsDebugEnabled, DirtyRectDebugEnable};
+SIMDEBUGSWITCH_T m_hotAreaDebug{HotAreaIsDebugEnabled, HotAreaDebugEnable};
 } // namespace
 
 SimulatorRunner::SimulatorRunner(SimulatorWindow* pWindow) : m_pWindow(pWindow)
@@ -215,6 +220,8 @@ void SimulatorRunner::RunFrames(void)
         {
             continue;
         }
+        m_dirtyRectDebug.Apply();
+        m_hotAreaDebug.Apply();
         watchdog_sim_advance(SIM_DRAW_SPEEDS[m_speedIndex].periodMs);
         m_pWindow->SetStatusText(1, watchdog_sim_has_expired() ? "WDOG: TIMEOUT!" : "WDOG: OK");
         ShowHeartbeat();
@@ -303,26 +310,12 @@ void SimulatorRunner::FireEvent(U32 index)
 
 U32 SimulatorRunner::ToggleDirtyRectDebug(void)
 {
-    /* The frame thread reads the flag while composing; the flag is a single word that
-     * the composition samples once per frame. */
-    if (DirtyRectIsDebugEnabled() == 1)
-    {
-        DirtyRectDebugEnable(0);
-        return 0;
-    }
-    DirtyRectDebugEnable(1);
-    return 1;
+    return m_dirtyRectDebug.Toggle();
 }
 
 U32 SimulatorRunner::ToggleHotAreaDebug(void)
 {
-    if (HotAreaIsDebugEnabled() == 1)
-    {
-        HotAreaDebugEnable(0);
-        return 0;
-    }
-    HotAreaDebugEnable(1);
-    return 1;
+    return m_hotAreaDebug.Toggle();
 }
 
 void SimulatorRunner::ConnectGateway(const char* address, U32 functionMask)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include "gfx_fixture.h"
+#include "hotareas.h"
 #include "lcd_graphics.h"
 #include "testplatform.h"
 
@@ -360,6 +361,78 @@ TEST(Composition, OverlayHookDrawsOnlyWhenOverlaysAreBuilt)
     EXPECT_EQ(buf[110 * W() + 20], kSentinel);
     LayerMergerEnableDebugOverlays(FALSE);
     LayerMergerSetOverlayHook(nullptr);
+}
+
+/* With the simulator's overlays built and the hot-area switch on, every path of the
+ * composition (tracked, tracked with nothing dirty, whole frames, flipped) ends with the
+ * four edges of each hot area in use in GREEN at its own coordinates, clipped to the
+ * frame; the inside shows the composed pixels. Switching off recomposes the screen
+ * without outlines. No overlay hook is registered: the outlines need none. */
+TEST(Composition, HotAreaOutlinesFollowTheSwitchOnEveryPath)
+{
+    gfx_reset(kProduct800);
+    fill_patterned_layers(21);
+    HotAreaResetAll();
+    LayerMergerEnableDebugOverlays(TRUE);
+    const HOTAREAHANDLE_T a = HotAreaCreatePos(100, 50, 199, 89, nullptr, nullptr, 0);
+    const HOTAREAHANDLE_T b = HotAreaCreatePos(-10, 470, 50, 500, nullptr, nullptr, 0);
+    const HOTAREAHANDLE_T gone = HotAreaCreatePos(300, 300, 320, 320, nullptr, nullptr, 0);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    HotAreaRemove(gone);
+    HotAreaDebugEnable(TRUE);
+    ASSERT_TRUE(HotAreaIsDebugEnabled());
+    struct Path
+    {
+        const char* name;
+        BOOL tracked;
+        BOOL flipped;
+        bool dirty;
+    };
+    const Path paths[] = {{"tracked", TRUE, FALSE, true},
+                          {"tracked, nothing dirty", TRUE, FALSE, false},
+                          {"whole frames", FALSE, FALSE, false},
+                          {"flipped", TRUE, TRUE, true}};
+    for (const Path& path : paths)
+    {
+        DirtyRectEnable(path.tracked);
+        vSetLcdFlipped(path.flipped);
+        for (int i = 0; i < 3; ++i)
+            DirtyRectFlip();
+        if (path.dirty) DirtyRectAdd(0, 0, W() - 1, H() - 1);
+        U16* buf = poison_next_buffer();
+        merge_layers();
+        const auto at = [&](S32 x, S32 y) { return buf[y * W() + x]; };
+        for (S32 x = 100; x <= 199; ++x)
+        {
+            ASSERT_EQ(at(x, 50), GREEN) << path.name << " top " << x;
+            ASSERT_EQ(at(x, 89), GREEN) << path.name << " bottom " << x;
+        }
+        for (S32 y = 50; y <= 89; ++y)
+        {
+            ASSERT_EQ(at(100, y), GREEN) << path.name << " left " << y;
+            ASSERT_EQ(at(199, y), GREEN) << path.name << " right " << y;
+        }
+        for (S32 x = 0; x <= 50; ++x)
+            ASSERT_EQ(at(x, 470), GREEN) << path.name << " clipped top " << x;
+        for (S32 y = 470; y < H(); ++y)
+            ASSERT_EQ(at(50, y), GREEN) << path.name << " clipped right " << y;
+        const U16 inside =
+            path.dirty || !path.tracked ? ref_display_pixel(150, 70, 0, path.flipped) : kSentinel;
+        EXPECT_EQ(at(150, 70), inside) << path.name;
+        EXPECT_NE(at(310, 300), GREEN) << path.name << ": a removed area has no outline";
+    }
+    vSetLcdFlipped(FALSE);
+    DirtyRectEnable(TRUE);
+    HotAreaDebugEnable(FALSE);
+    U16* buf = poison_next_buffer();
+    merge_layers();
+    for (S32 x = 100; x <= 199; ++x)
+        ASSERT_EQ(buf[50 * W() + x], ref_display_pixel(x, 50, 0, false)) << "switched off " << x;
+    for (S32 y = 470; y < H(); ++y)
+        ASSERT_EQ(buf[y * W() + 50], ref_display_pixel(50, y, 0, false)) << "switched off " << y;
+    HotAreaResetAll();
+    LayerMergerEnableDebugOverlays(FALSE);
 }
 
 TEST(Composition, BlankerFillsVisibleRowsOnly)

@@ -149,6 +149,32 @@ TEST_F(Trace, EndOfFileStartsAgainAtOnceWithANewBase)
     EXPECT_EQ(msg.id, 0x3u);
 }
 
+TEST_F(Trace, RecordBelowTheBasePlaysAtOnceAndTheReplayGoesOn)
+{
+    // Time stamps that fall back below the first receivable record (a recorder restarted,
+    // or a stamp that wrapped) are played at once instead of waiting for an unsigned
+    // difference near 2^64 microseconds; the records after them keep their pace.
+    const char* p = trace(
+        "back.ctb",
+        {{5000000, 0x21, 0, 1, 0}, {1000000, 0x22, 0, 1, 0}, {0, 0x23, 0, 1, 0}, {5020000, 0x24, 0, 1, 0}});
+    ASSERT_EQ(canfile_open(0, p), 0);
+    std::vector<U32> ids;
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_EQ(canfile_receive_message(0, &msg), 0) << "call " << i << " at the start";
+        ids.push_back(msg.id);
+    }
+    EXPECT_EQ(ids, (std::vector<U32>{0x21, 0x22, 0x23}));
+    EXPECT_EQ(msg.timestampMicrosecs, 0u) << "the recorded stamp is passed on unchanged";
+    EXPECT_EQ(canfile_receive_message(0, &msg), -1) << "the next record is 20 ms after the base";
+    tp_advance_ms(20);
+    ASSERT_EQ(canfile_receive_message(0, &msg), 0);
+    EXPECT_EQ(msg.id, 0x24u);
+    tp_advance_ms(1);
+    ASSERT_EQ(canfile_receive_message(0, &msg), 0) << "wrapped to the first record";
+    EXPECT_EQ(msg.id, 0x21u);
+}
+
 TEST_F(Trace, BadFilesAreRefusedAndThePortStaysClosed)
 {
     std::vector<U8> shortHeader = header();

@@ -99,6 +99,7 @@ TEST(ShellWatchdog, ExpiresOnlyWhenEnabledAndNotRefreshedBeyondTheTimeout)
     }
     watchdog_deinit();
     EXPECT_EQ(watchdog_is_enabled(), 0);
+    watchdog_set_timeout_seconds(3); /* the start value, for the next test */
 }
 
 std::atomic<int> m_eventSeen{-1};
@@ -133,6 +134,8 @@ void periodic(void)
 
 TEST(ShellTimers, TicksOfThePortableTableOverWin32Mutexes)
 {
+    m_oneShot = 0;
+    m_periodic = 0;
     ASSERT_EQ(timer_init(20), 1);
     ASSERT_EQ(timer_register(one_shot, 5, 0), 1);
     ASSERT_EQ(timer_register(periodic, 25, 15), 1);
@@ -231,6 +234,20 @@ void on_shutdown(void)
 
 TEST(ShellProcess, TwentyShutdownSlotsAndTheExitFlag)
 {
+    /* Slots and the exit flag are never cleared in a process: a repeated run finds them
+     * as the first run left them. */
+    static bool s_ran = false;
+    if (s_ran)
+    {
+        EXPECT_EQ(PlatformShutdownRegisterCallback(on_shutdown), 0);
+        const int before = m_shutdownCalls;
+        DoPlatformShutdownCallbacks();
+        EXPECT_EQ(m_shutdownCalls, before + 20);
+        EXPECT_EQ(IsPlatformExitSignaled(), 1);
+        EXPECT_EQ(GetPlatformExitCode(), 7);
+        return;
+    }
+    s_ran = true;
     for (int i = 0; i < 20; ++i)
     {
         ASSERT_EQ(PlatformShutdownRegisterCallback(on_shutdown), 1) << i;

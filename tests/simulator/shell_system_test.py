@@ -3,6 +3,7 @@
 the registry settings written at exit and read at the next start, and a screenshot file.
 Runs itself under xvfb-run when no display is set. Standard library only."""
 import argparse
+import contextlib
 import fcntl
 import os
 import shutil
@@ -323,6 +324,380 @@ def case_touch_opens_settings(wine, exe, work):
     assert rc == 0, rc
 
 
+# Menu command ids (the window's resource) and the converted GREEN and RED of the toolkit.
+ID_GRID_40, ID_GRID_20, ID_GRID_10, ID_GRID_5, ID_GRID_NONE = 40010, 40011, 40012, 40013, 40014
+ID_DIRTYRECTS, ID_HOTAREAS = 40018, 40019
+ID_PLAY, ID_PAUSE = 40005, 40006
+ID_SPEEDS = (40023, 40024, 40025, 40026)
+OUTLINE_GREEN = (0, 252, 0)
+# The hot area of the Home screen's Settings button, display pixels (inclusive).
+SETTINGS_AREA = (196, 36, 304, 68)
+
+
+class Probe:
+    """The window probe (sys_status_probe.cpp) run under Wine against the simulator."""
+
+    def __init__(self, wine, path, cwd):
+        self.wine, self.path, self.cwd = wine, path, cwd
+
+    def run(self, *args, timeout=120):
+        result = self.wine.run([self.path] + [str(a) for a in args], self.cwd, timeout=timeout)
+        return result.returncode, result.stdout.decode("latin-1", "replace").strip()
+
+    def command(self, ident, count=1, pause_ms=0):
+        rc, out = self.run("command", ident, count, pause_ms, timeout=600)
+        assert rc == 0 and out == "sent %d" % count, (ident, rc, out)
+
+    def start_commands(self, ident, count):
+        return self.wine.start([self.path, "command", str(ident), str(count)], self.cwd)
+
+
+class Screen:
+    """The simulator's display as seen on the X screen."""
+
+    def __init__(self, cwd):
+        self.cwd = cwd
+        self.count = 0
+        width, height, rgb = self._grab()
+        self.width = width
+        self.origin = display_origin(width, height, rgb)
+
+    def _grab(self):
+        self.count += 1
+        return root_pixels(os.path.join(self.cwd, "screen%d.ppm" % self.count))
+
+    def display(self):
+        _, _, rgb = self._grab()
+        return display_crop(self.width, rgb, self.origin)
+
+
+def pixel_at(crop, x, y):
+    i = (y * 800 + x) * 3
+    return tuple(crop[i:i + 3])
+
+
+def outline_rows_and_columns(crop, colour, area, slack=8):
+    """Rows and columns near the area's edges on which the colour forms a line across
+    (along) the area: (top, bottom, left, right) counts of coloured pixels."""
+    left, top, right, bottom = area
+    def row(y):
+        return sum(1 for x in range(left, right + 1) if pixel_at(crop, x, y) == colour)
+    def col(x):
+        return sum(1 for y in range(top, bottom + 1) if pixel_at(crop, x, y) == colour)
+    return (max(row(y) for y in range(top - slack, top + slack + 1)),
+            max(row(y) for y in range(bottom - slack, bottom + slack + 1)),
+            max(col(x) for x in range(left - slack, left + slack + 1)),
+            max(col(x) for x in range(right - slack, right + slack + 1)))
+
+
+@contextlib.contextmanager
+def probed_simulator(wine, exe, work, args, name):
+    """hmisim.exe from a fresh folder with the default settings, and the window probe:
+    (folder, window, process, probe). Closed at the end, which must give 0."""
+    cwd = fresh_dir(os.path.join(work, name))
+    wine.reg("delete", KEY, "/f")
+    proc, window = start_simulator(wine, exe, cwd)
+    try:
+        yield cwd, window, proc, Probe(wine, args.probe, cwd)
+    finally:
+        rc = close_simulator(proc, window)
+    assert rc == 0, rc
+
+
+def case_hot_area_outlines(wine, exe, work, args):
+    """The View menu's "Hot Areas" outlines every hot area in use in GREEN over the
+    display, and switching it off shows the display as it was."""
+    with probed_simulator(wine, exe, work, args, "hotareas") as (cwd, window, proc, probe):
+        time.sleep(4)
+        screen = Screen(cwd)
+        before = screen.display()
+        left, top, right, bottom = SETTINGS_AREA
+        assert max(outline_rows_and_columns(before, OUTLINE_GREEN, SETTINGS_AREA)) < 20, \
+            "green lines before the switch"
+        probe.command(ID_HOTAREAS)
+        time.sleep(1.5)
+        on = screen.display()
+        counts = outline_rows_and_columns(on, OUTLINE_GREEN, SETTINGS_AREA)
+        log("green along the Settings button's edges: %s" % (counts,))
+        width, height = right - left + 1, bottom - top + 1
+        assert counts[0] >= width * 0.8 and counts[1] >= width * 0.8, counts
+        assert counts[2] >= height * 0.8 and counts[3] >= height * 0.8, counts
+        probe.command(ID_HOTAREAS)
+        time.sleep(1.5)
+        off = screen.display()
+        assert off == before, "the display differs after the outlines were switched off"
+
+
+def case_debug_toggle_storm(wine, exe, work, args):
+    """Both debug switches toggled a thousand times each, at once, while frames run: the
+    program goes on, and after the last (off) toggle the display is the one it showed
+    before, with no outline left and no area left unredrawn."""
+    with probed_simulator(wine, exe, work, args, "storm") as (cwd, window, proc, probe):
+        time.sleep(4)
+        screen = Screen(cwd)
+        before = screen.display()
+        storms = [probe.start_commands(ident, 1000) for ident in (ID_DIRTYRECTS, ID_HOTAREAS)]
+        for storm in storms:
+            out, _ = storm.communicate(timeout=600)
+            assert storm.returncode == 0 and out.decode().strip() == "sent 1000", (storm.returncode, out)
+        assert proc.poll() is None, "the simulator ended during the toggles"
+        time.sleep(1.5)
+        after = screen.display()
+        changed = sum(1 for i in range(0, len(after), 3) if after[i:i + 3] != before[i:i + 3])
+        log("after the toggles: %d pixels changed" % changed)
+        assert changed == 0, "%d pixels differ from the display before the toggles" % changed
+
+
+def adapter_session(wine, exe, work, args, name):
+    """hmisim.exe from its own folder with the test CAN adapter (sys_app_test's session)."""
+    assert args.canlib, "--canlib is needed for the runner's cases"
+    import sys_app_test  # noqa: E402  (imports this module back for its helpers)
+    args.exe = exe
+    args.work = work
+    return sys_app_test.Session(wine, args, name)
+
+
+def case_paused_runs_nothing(wine, exe, work, args):
+    """While paused no main-loop pass and no 10 ms task runs: no message 0x64 reaches the
+    adapter and the display stays as it was, though a CAN frame for the gauge waits; a
+    draw speed chosen while paused starts nothing and is the rate after "&Play"."""
+    s = adapter_session(wine, exe, work, args, "paused")
+    probe = Probe(wine, args.probe, s.cwd)
+    try:
+        time.sleep(3)
+        since = time.time()
+        time.sleep(1)
+        playing = len(s.adapter.taken(0x64, since))
+        log("0x64 in 1 s while playing: %d" % playing)
+        assert playing >= 30, playing
+        screen = Screen(s.cwd)
+        probe.command(ID_PAUSE)
+        time.sleep(0.5)
+        paused_at = time.time()
+        before = screen.display()
+        for _ in range(10):
+            s.adapter.inject(0x63, struct.pack("<H", 7500) + bytes(6))  # the CAN gauge to 75.00
+            time.sleep(0.05)
+        probe.command(ID_SPEEDS[2])  # 5 FPS, while paused
+        time.sleep(2.5)
+        during = screen.display()
+        frames = s.adapter.taken(0x64, paused_at)
+        log("0x64 while paused: %d" % len(frames))
+        assert not frames, "message 0x64 while paused"
+        assert during == before, "the display changed while paused"
+        assert not s.adapter.taken(0x64, paused_at), "message 0x64 after the speed change while paused"
+        probe.command(ID_PLAY)
+        time.sleep(2)
+        since = time.time()
+        time.sleep(1)
+        resumed = len(s.adapter.taken(0x64, since))
+        log("0x64 in 1 s after Play: %d" % resumed)
+        assert resumed >= 30, resumed
+        assert screen.display() != before, "the gauge frame had no effect after Play"
+    finally:
+        rc = s.close()
+    assert rc == 0, rc
+
+
+class TimerTrace:
+    """hmisim.exe run with Wine's trace of its synchronisation calls in a file, which
+    shows every waitable timer that the program arms, with its period in ms."""
+
+    def __init__(self, wine, exe, cwd):
+        self.path = os.path.join(cwd, "sync-trace.txt")
+        self.out = open(self.path, "wb")
+        env = dict(wine.env, WINEDEBUG="trace+sync")
+        self.proc = subprocess.Popen(["wine", exe], env=env, cwd=cwd, stdout=self.out,
+                                     stderr=subprocess.STDOUT)
+        self.window = find_window("PC Simulator")
+        self.seen = 0
+        if self.window is None:
+            self.proc.kill()
+            raise AssertionError("no simulator window")
+
+    def periods_since_last(self):
+        """Periods of the timers armed since the last call, in order."""
+        self.out.flush()
+        with open(self.path, "rb") as f:
+            f.seek(self.seen)
+            data = f.read()
+        self.seen += len(data)
+        periods = []
+        for line in data.decode("latin-1").splitlines():
+            if ":NtSetTimer (" in line:
+                periods.append(int(line.rsplit(",", 2)[-2], 16))
+        return periods
+
+    def close(self):
+        try:
+            return close_simulator(self.proc, self.window)
+        finally:
+            self.out.close()
+
+
+def case_draw_speeds(wine, exe, work, args):
+    """The frame timer is armed with the period of each "Draw Speed" rate (13, 27, 200,
+    1000 ms) and the tick timer with 10 ms each time; a rate chosen while paused arms
+    nothing, and "&Play" then arms both with it. The first timers are armed by the
+    start-up's "&Play", and none before it."""
+    cwd = fresh_dir(os.path.join(work, "speeds"))
+    wine.reg("delete", KEY, "/f")
+    run = TimerTrace(wine, exe, cwd)
+    probe = Probe(wine, args.probe, cwd)
+    try:
+        time.sleep(3)
+        started = run.periods_since_last()
+        log("armed at start: %s" % started)
+        assert started == [13, 10], started
+        for index, period in ((3, 1000), (2, 200), (1, 27), (0, 13)):
+            probe.command(ID_SPEEDS[index])
+            time.sleep(0.5)
+            armed = run.periods_since_last()
+            log("draw speed %d: armed %s" % (index, armed))
+            assert armed == [period, 10], (index, armed)
+        probe.command(ID_SPEEDS[0])  # the rate in use: nothing changes
+        time.sleep(0.5)
+        assert run.periods_since_last() == [], "the same rate armed the timers again"
+        probe.command(ID_PAUSE)
+        for index in (2, 3):
+            probe.command(ID_SPEEDS[index])
+        time.sleep(1)
+        paused = run.periods_since_last()
+        assert paused == [], "a rate chosen while paused armed %s" % paused
+        probe.command(ID_PLAY)
+        time.sleep(0.5)
+        resumed = run.periods_since_last()
+        log("armed at Play after choosing 1 FPS while paused: %s" % resumed)
+        assert resumed == [1000, 10], resumed
+    finally:
+        rc = run.close()
+    assert rc == 0, rc
+
+
+class MenuReader:
+    """Reads the check marks of an open popup menu from screenshots of the X screen: the
+    popup is what changed on the screen when it opened; its items are the lines of text,
+    and an item is checked when its line has a mark in the popup's left margin."""
+
+    def __init__(self, cwd):
+        self.cwd = cwd
+        self.count = 0
+
+    def grab(self):
+        self.count += 1
+        return root_pixels(os.path.join(self.cwd, "menu%d.ppm" % self.count))
+
+    @staticmethod
+    def popup_box(before, after, min_x=0):
+        """(x0, y0, x1, y1) of the tallest block of rows that changed, right of min_x."""
+        width, height, a = before
+        _, _, b = after
+        rows = []
+        for y in range(height):
+            ra, rb = a[y * width * 3:(y + 1) * width * 3], b[y * width * 3:(y + 1) * width * 3]
+            xs = [x for x in range(min_x, width) if ra[3 * x:3 * x + 3] != rb[3 * x:3 * x + 3]]
+            rows.append((min(xs), max(xs)) if xs else None)
+        best, y = None, 0
+        while y < height:
+            if rows[y] is None:
+                y += 1
+                continue
+            start = y
+            while y < height and rows[y] is not None:
+                y += 1
+            if best is None or y - start > best[1] - best[0]:
+                best = (start, y - 1)
+        assert best is not None, "no menu opened"
+        y0, y1 = best
+        return (min(rows[y][0] for y in range(y0, y1 + 1)), y0,
+                max(rows[y][1] for y in range(y0, y1 + 1)), y1)
+
+    @staticmethod
+    def checks(image, box):
+        """One flag per item line of the popup, top down: checked or not."""
+        width, _, rgb = image
+        x0, y0, x1, y1 = box
+
+        def px(x, y):
+            return rgb[(y * width + x) * 3:(y * width + x) * 3 + 3]
+
+        text, mark = [], []
+        for y in range(y0 + 2, y1 - 1):
+            row = [px(x, y) for x in range(x0 + 2, x1 - 1)]
+            background = max(set(row), key=row.count)
+            text.append(any(px(x, y) != background for x in range(x0 + 19, x1 - 20)))
+            mark.append(any(px(x, y) != background for x in range(x0 + 3, x0 + 17)))
+
+        def runs(flags):
+            out, i = [], 0
+            while i < len(flags):
+                if flags[i]:
+                    j = i
+                    while j + 1 < len(flags) and (flags[j + 1] or (j + 2 < len(flags) and flags[j + 2])):
+                        j += 1
+                    out.append((i, j))
+                    i = j + 1
+                else:
+                    i += 1
+            return out
+
+        marks = runs(mark)
+        return [any(m0 <= t1 + 2 and t0 <= m1 + 2 for m0, m1 in marks) for t0, t1 in runs(text)]
+
+
+def case_menu_check_marks(wine, exe, work, args):
+    """The "No Grid" and grid size marks follow the grid setting, "Dirty Rectangles" and
+    "Hot Areas" follow their switches; read from the open View menu and its "Pixel Grid"
+    submenu on the screen."""
+    with probed_simulator(wine, exe, work, args, "marks") as (cwd, window, proc, probe):
+        reader = MenuReader(cwd)
+
+        def close_menus():
+            for _ in range(3):
+                xdotool("key", "Escape")
+                time.sleep(0.2)
+            time.sleep(0.5)
+
+        def read_menus():
+            """Marks of the View menu's five items and the Pixel Grid submenu's five."""
+            xdotool("windowactivate", "--sync", window)
+            xdotool("windowfocus", "--sync", window)
+            time.sleep(0.5)
+            closed = reader.grab()
+            xdotool("key", "--window", window, "alt+v")
+            time.sleep(1)
+            view = reader.grab()
+            view_box = reader.popup_box(closed, view)
+            # The menu bar's highlighted "View" joins the popup's block: its five items are
+            # the last five lines.
+            view_marks = reader.checks(view, view_box)[-5:]
+            xdotool("key", "Down")
+            time.sleep(0.3)
+            xdotool("key", "Right")
+            time.sleep(1)
+            grid = reader.grab()
+            grid_box = reader.popup_box(view, grid, min_x=view_box[2] - 3)
+            grid_marks = reader.checks(grid, grid_box)
+            close_menus()
+            log("View %s, Pixel Grid %s" % (view_marks, grid_marks))
+            return view_marks, grid_marks
+
+        F, T = False, True
+        time.sleep(3)
+        assert read_menus() == ([F, F, F, F, F], [T, F, F, F, F]), "at start"
+        probe.command(ID_GRID_10)
+        assert read_menus() == ([F, F, F, F, F], [F, F, F, T, F]), "10 x 10"
+        probe.command(ID_DIRTYRECTS)
+        probe.command(ID_GRID_40)
+        assert read_menus() == ([F, F, T, F, F], [F, T, F, F, F]), "dirty rectangles on, 40 x 40"
+        probe.command(ID_GRID_NONE)
+        probe.command(ID_DIRTYRECTS)
+        probe.command(ID_HOTAREAS)
+        assert read_menus() == ([F, F, F, T, F], [T, F, F, F, F]), "no grid, hot areas on"
+        probe.command(ID_HOTAREAS)
+        assert read_menus() == ([F, F, F, F, F], [T, F, F, F, F]), "all off again"
+
+
 CASES = {
     "touch_opens_settings": case_touch_opens_settings,
     "gateway_dialog": case_gateway_dialog,
@@ -332,19 +707,36 @@ CASES = {
     "registry_round_trip": case_registry_round_trip,
     "screenshot": case_screenshot,
 }
+# Cases that need the window probe (and, for the runner, the test adapter).
+PROBE_CASES = {
+    "hot_area_outlines": case_hot_area_outlines,
+    "debug_toggle_storm": case_debug_toggle_storm,
+    "paused_runs_nothing": case_paused_runs_nothing,
+    "draw_speeds": case_draw_speeds,
+    "menu_check_marks": case_menu_check_marks,
+}
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
     parser.add_argument("--work", required=True)
-    parser.add_argument("--case", required=True, choices=sorted(CASES))
+    parser.add_argument("--probe", help="the window probe, for the cases that need it")
+    parser.add_argument("--canlib", help="the test CAN adapter, for the runner cases")
+    parser.add_argument("--case", required=True, choices=sorted(list(CASES) + list(PROBE_CASES)))
     args = parser.parse_args()
     if not os.environ.get("DISPLAY") and args.case != "codegen":
         os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable] + sys.argv)
     wine = Wine(os.path.abspath(args.work))
     exe = os.path.abspath(args.exe)
-    CASES[args.case](wine, exe, os.path.abspath(args.work))
+    if args.case in PROBE_CASES:
+        assert args.probe, "--probe is needed for " + args.case
+        args.probe = os.path.abspath(args.probe)
+        if args.canlib:
+            args.canlib = os.path.abspath(args.canlib)
+        PROBE_CASES[args.case](wine, exe, os.path.abspath(args.work), args)
+    else:
+        CASES[args.case](wine, exe, os.path.abspath(args.work))
     log("PASS " + args.case)
 
 

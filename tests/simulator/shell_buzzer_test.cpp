@@ -1,0 +1,175 @@
+/* The simulated buzzer under Wine, driven as the simulator drives it: beeps from one
+ * thread (the frame thread's key bar and buttons) while another runs the timer service
+ * (the tick thread, which switches a beep off). A test gateway on 127.0.0.1 in this
+ * program reads the buzzer messages (127 on, 0 off); a marker message after each step
+ * tells which messages that step sent. */
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "buzzer.h"
+#include "gw_links.h"
+#include "gw_messages.h"
+#include "pelmar_net.h"
+#include "platform_os.h"
+#include "sim_gateway_link.h"
+#include "sim_platform.h"
+
+namespace
+{
+constexpr U16 kMarkerType = PELMARNET_TYPE_ANALOG_IN_MASK;
+
+/* The gateway's end of one loopback connection. */
+class BuzzerGateway
+{
+public:
+    BuzzerGateway()
+    {
+        net_init();
+        m_listen = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_listen, reinterpret_cast<sockaddr*>(&at), sizeof at);
+        listen(m_listen, 1);
+        int len = sizeof at;
+        getsockname(m_listen, reinterpret_cast<sockaddr*>(&at), &len);
+        m_address = "127.0.0.1:" + std::to_string(ntohs(at.sin_port));
+    }
+    ~BuzzerGateway()
+    {
+        if (m_peer != INVALID_SOCKET) closesocket(m_peer);
+        closesocket(m_listen);
+    }
+    const char* address() const { return m_address.c_str(); }
+    bool accept_peer()
+    {
+        if (!readable(m_listen, 5000)) return false;
+        m_peer = accept(m_listen, nullptr, nullptr);
+        return m_peer != INVALID_SOCKET;
+    }
+    /* The buzzer values sent before the marker with this value; false when the marker did
+     * not come within 5 s. */
+    bool values_until(U32 marker, std::vector<U16>& values)
+    {
+        values.clear();
+        for (;;)
+        {
+            while (m_rx.size() < 6 || m_rx.size() < 6u + gw_get_u16(m_rx.data() + 4))
+            {
+                if (!readable(m_peer, 5000)) return false;
+                char b[1024];
+                const int n = recv(m_peer, b, sizeof b, 0);
+                if (n <= 0) return false;
+                m_rx.insert(m_rx.end(), b, b + n);
+            }
+            const U16 type = gw_get_u16(m_rx.data() + 2);
+            const U16 len = gw_get_u16(m_rx.data() + 4);
+            const U8* p = m_rx.data() + 6;
+            bool done = false;
+            if (type == PELMARNET_TYPE_BUZZER && len == 2) values.push_back(gw_get_u16(p));
+            if (type == kMarkerType && len == 4)
+            {
+                U32 v = 0;
+                done = gw_decode_u32(p, len, &v) && v == marker;
+            }
+            m_rx.erase(m_rx.begin(), m_rx.begin() + 6 + len);
+            if (done) return true;
+        }
+    }
+
+private:
+    static bool readable(SOCKET s, int timeoutMs)
+    {
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(s, &set);
+        timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+        return select(0, &set, nullptr, nullptr, &tv) > 0;
+    }
+    SOCKET m_listen = INVALID_SOCKET;
+    SOCKET m_peer = INVALID_SOCKET;
+    std::string m_address;
+    std::vector<U8> m_rx;
+};
+
+/* Runs the two calls on two threads released at the same moment. */
+template <typename F, typename T> void at_once(F frameSide, T tickSide)
+{
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    auto run = [&](auto fn)
+    {
+        ready.fetch_add(1);
+        while (!go.load())
+        {
+        }
+        fn();
+    };
+    std::thread frame(run, frameSide);
+    std::thread tick(run, tickSide);
+    while (ready.load() != 2)
+    {
+    }
+    go = true;
+    frame.join();
+    tick.join();
+}
+
+TEST(ShellBuzzer, BeepsAndTheOffTimerOnTwoThreadsNeverLoseOrRepeatASwitch)
+{
+    ASSERT_EQ(timer_init(20), 1);
+    buzzer_mute(0);
+    buzzer_out(0);
+    BuzzerGateway gateway;
+    NetConnection* c = net_connect(gateway.address());
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(gateway.accept_peer());
+    buzzer_gateway_attach(c);
+
+    U32 marker = 0;
+    std::vector<U16> values;
+    const auto step = [&](const char* what, int round) -> std::vector<U16>
+    {
+        net_send_u32(c, kMarkerType, ++marker);
+        EXPECT_TRUE(gateway.values_until(marker, values)) << what << " round " << round;
+        return values;
+    };
+    int lostBeeps = 0;
+    int repeatedOffs = 0;
+    for (int round = 0; round < 300; ++round)
+    {
+        buzzer_out_timed(10); /* off to on, its off timer one tick away */
+        ASSERT_EQ(step("first beep", round), std::vector<U16>{127}) << "round " << round;
+
+        /* A new 20 ms beep while the tick that ends the first one runs: whichever comes
+         * first, the buzzer sounds afterwards, for the new beep has two ticks to go. */
+        at_once([] { buzzer_out_timed(20); }, [] { timer_process(); });
+        const std::vector<U16> second = step("second beep", round);
+        /* nothing sent: still sounding from the first beep */
+        if (!second.empty() && second.back() != 127) ++lostBeeps;
+
+        /* Re-armed to one tick, then switched off while that tick runs: exactly one 0. */
+        buzzer_out_timed(10);
+        at_once([] { buzzer_out(0); }, [] { timer_process(); });
+        const std::vector<U16> off = step("switch-off", round);
+        if (off != std::vector<U16>{0}) ++repeatedOffs;
+        for (int i = 0; i < 3; ++i)
+            timer_process(); /* nothing left to switch */
+        ASSERT_TRUE(step("quiet", round).empty()) << "round " << round;
+        if (lostBeeps + repeatedOffs > 0) break;
+    }
+    EXPECT_EQ(lostBeeps, 0) << "a beep asked for while the off timer ran stayed silent";
+    EXPECT_EQ(repeatedOffs, 0) << "the buzzer was switched off twice";
+
+    buzzer_gateway_attach(nullptr);
+    net_close(c);
+    timer_deinit();
+}
+} // namespace
