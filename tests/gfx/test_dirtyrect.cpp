@@ -184,34 +184,6 @@ TEST(DirtyRect, ExhaustedPoolMarksTheListsItCannotReach)
     }
 }
 
-namespace
-{
-/* The merge exactly as defined, on a plain vector in list order: at the first later
- * entry that intersects the current one, grow, remove, and start again at the head. */
-std::vector<GFX_RECT_T> reference_fixup(std::vector<GFX_RECT_T> v)
-{
-    auto meets = [](const GFX_RECT_T& a, const GFX_RECT_T& b)
-    { return a.Left <= b.Right && b.Left <= a.Right && a.Top <= b.Bottom && b.Top <= a.Bottom; };
-    size_t i = 0;
-    while (i < v.size())
-    {
-        size_t j = i + 1;
-        while (j < v.size() && !meets(v[i], v[j]))
-            ++j;
-        if (j == v.size())
-        {
-            ++i;
-            continue;
-        }
-        v[i] = {std::min(v[i].Left, v[j].Left), std::min(v[i].Top, v[j].Top),
-                std::max(v[i].Right, v[j].Right), std::max(v[i].Bottom, v[j].Bottom)};
-        v.erase(v.begin() + static_cast<long>(j));
-        i = 0;
-    }
-    return v;
-}
-} // namespace
-
 TEST(DirtyRect, FixupMergesInTheDefinedOrder)
 {
     for (U32 seed = 1; seed <= 40; ++seed)
@@ -229,7 +201,7 @@ TEST(DirtyRect, FixupMergesInTheDefinedOrder)
         const std::vector<GFX_RECT_T> before = current_list();
         DirtyRectFixup();
         const std::vector<GFX_RECT_T> got = current_list();
-        const std::vector<GFX_RECT_T> want = reference_fixup(before);
+        const std::vector<GFX_RECT_T> want = ref_dirty_fixup(before);
         ASSERT_EQ(got.size(), want.size()) << seed;
         for (size_t i = 0; i < got.size(); ++i)
             ASSERT_TRUE(same(got[i], want[i])) << seed << " entry " << i;
