@@ -107,6 +107,19 @@ void fill_patterned_layers(U32 seed)
     }
 }
 
+std::vector<GFX_RECT_T> dirty_list()
+{
+    std::vector<GFX_RECT_T> out;
+    for (DIRTYRECT_T* e = DirtyRectGetFirst(); e != nullptr; e = e->next)
+        out.push_back(e->rect);
+    return out;
+}
+
+bool same_rect(const GFX_RECT_T& a, const GFX_RECT_T& b)
+{
+    return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
+}
+
 std::vector<GFX_RECT_T> ref_dirty_fixup(std::vector<GFX_RECT_T> v)
 {
     auto meets = [](const GFX_RECT_T& a, const GFX_RECT_T& b)

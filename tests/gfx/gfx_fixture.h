@@ -32,6 +32,11 @@ U32 ref_alpha(U32 opacity);
 /* Displayed pixel of the composition at display (x, y) for overlay h and flip. */
 U16 ref_display_pixel(S32 x, S32 y, U32 overlay, bool flipped);
 
+/* Entries of the current dirty list in list order (newest first). */
+std::vector<GFX_RECT_T> dirty_list();
+/* The four edges are equal. */
+bool same_rect(const GFX_RECT_T& a, const GFX_RECT_T& b);
+
 /* The dirty-list merge exactly as defined, on a plain vector in list order (newest
  * first): at the first later entry that intersects the current one, grow it, remove
  * that entry and start again at the head. */

@@ -15,25 +15,12 @@ namespace
 {
 #include "home_dirty_lists.inc"
 
-std::vector<GFX_RECT_T> current_list()
-{
-    std::vector<GFX_RECT_T> out;
-    for (DIRTYRECT_T* e = DirtyRectGetFirst(); e != nullptr; e = e->next)
-        out.push_back(e->rect);
-    return out;
-}
-
 /* Puts the rectangles on the lists so that the current list reads them in this order:
  * the head is the newest, so the last of them goes first. */
 void load_list(std::span<const GFX_RECT_T> newestFirst)
 {
     for (size_t i = newestFirst.size(); i-- > 0;)
         DirtyRectAddFromRect(&newestFirst[i]);
-}
-
-bool same(const GFX_RECT_T& a, const GFX_RECT_T& b)
-{
-    return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
 }
 
 bool inside(const GFX_RECT_T& in, const GFX_RECT_T& out)
@@ -58,7 +45,7 @@ void expect_merged(const std::vector<GFX_RECT_T>& added, const std::vector<GFX_R
         GFX_RECT_T box = {W(), H(), -1, -1};
         for (const GFX_RECT_T& a : added)
             if (inside(a, m)) GfxRectUnion(&box, &a);
-        EXPECT_TRUE(same(box, m)) << what << " entry " << i << " is not the box of its rectangles";
+        EXPECT_TRUE(same_rect(box, m)) << what << " entry " << i << " is not the box of its rectangles";
     }
     for (size_t i = 0; i < added.size(); ++i)
         EXPECT_EQ(std::count_if(merged.begin(), merged.end(),
@@ -71,13 +58,13 @@ void expect_merged(const std::vector<GFX_RECT_T>& added, const std::vector<GFX_R
 void expect_defined_merge(std::span<const GFX_RECT_T> newestFirst, const char* what)
 {
     load_list(newestFirst);
-    const std::vector<GFX_RECT_T> before = current_list();
+    const std::vector<GFX_RECT_T> before = dirty_list();
     DirtyRectFixup();
-    const std::vector<GFX_RECT_T> got = current_list();
+    const std::vector<GFX_RECT_T> got = dirty_list();
     const std::vector<GFX_RECT_T> want = ref_dirty_fixup(before);
     ASSERT_EQ(got.size(), want.size()) << what;
     for (size_t i = 0; i < got.size(); ++i)
-        ASSERT_TRUE(same(got[i], want[i]))
+        ASSERT_TRUE(same_rect(got[i], want[i]))
             << what << " entry " << i << ": " << got[i].Left << "," << got[i].Top << "," << got[i].Right
             << "," << got[i].Bottom << " instead of " << want[i].Left << "," << want[i].Top << ","
             << want[i].Right << "," << want[i].Bottom;
@@ -139,10 +126,10 @@ TEST(DirtyRectMerge, HandMadeListsMergeAsDefined)
         gfx_reset(kProduct800);
         load_list(c.newestFirst);
         DirtyRectFixup();
-        const std::vector<GFX_RECT_T> got = current_list();
+        const std::vector<GFX_RECT_T> got = dirty_list();
         ASSERT_EQ(got.size(), c.merged.size()) << c.name;
         for (size_t i = 0; i < got.size(); ++i)
-            EXPECT_TRUE(same(got[i], c.merged[i])) << c.name << " entry " << i;
+            EXPECT_TRUE(same_rect(got[i], c.merged[i])) << c.name << " entry " << i;
         EXPECT_EQ(ref_dirty_fixup(c.newestFirst).size(), c.merged.size()) << c.name;
     }
 }
@@ -322,7 +309,7 @@ TEST(DirtyRectMerge, FrameShowsExactlyTheDefinedMergedArea)
         std::vector<GFX_RECT_T> list(std::begin(kHomeListSteadyA), std::end(kHomeListSteadyA));
         list.insert(list.begin(), {{3, 3, 4, 9}, {5, 3, 8, 9}, {611, 451, 611, 452}, {799, 0, 799, 0}});
         load_list(list);
-        const std::vector<GFX_RECT_T> merged = ref_dirty_fixup(current_list());
+        const std::vector<GFX_RECT_T> merged = ref_dirty_fixup(dirty_list());
 
         std::vector<U16> want(static_cast<size_t>(W() * H()), debug ? 0 : kSentinel);
         for (GFX_RECT_T r : merged)
