@@ -164,16 +164,12 @@ void _SettleGrown(DIRTYRECT_T* head, DIRTYRECT_T** ppTail, DIRTYRECT_T* g)
     for (;;)
     {
         DIRTYRECT_T* prev = nullptr;
-        DIRTYRECT_T* prevOfG = nullptr;
         bool passedG = false;
         DIRTYRECT_T* p = head;
         for (;; prev = p, p = p->next)
         {
             if (p == g)
-            {
-                prevOfG = prev;
                 passedG = true;
-            }
             else if (_Intersect(g->rect, p->rect))
                 break;
             if (p == *ppTail) return; /* g meets no other entry */
@@ -189,9 +185,9 @@ void _SettleGrown(DIRTYRECT_T* head, DIRTYRECT_T** ppTail, DIRTYRECT_T* g)
         else
         {
             /* p lies before g: p takes g over */
-            for (prevOfG = p; prevOfG->next != g; prevOfG = prevOfG->next)
-            {
-            }
+            DIRTYRECT_T* prevOfG = p;
+            while (prevOfG->next != g)
+                prevOfG = prevOfG->next;
             GfxRectUnion(&p->rect, &g->rect);
             prevOfG->next = g->next;
             if (g == *ppTail) *ppTail = prevOfG;
