@@ -134,59 +134,98 @@ void DirtyRectAddFromRect(const GFX_RECT_T* pRect)
 
 /* The merge is defined as: take the head; at the first later entry that intersects it,
  * grow it by that entry, free the entry and start again at the head; when nothing
- * after an entry intersects it, go on with its successor. Restarting at the head costs
- * a rescan of every entry before the grown one, all of which are known to be disjoint
- * from everything after them except the grown entry. So the same merges, in the same
- * order, come from checking only those earlier entries against the grown one, and
- * then the grown entry's successors again. */
+ * after an entry intersects it, go on with its successor. Whatever the order in which
+ * intersecting entries are merged, the end is the same set of rectangles (every
+ * rectangle of one order's result lies inside one of the other's, and they are disjoint
+ * within each), and each stands where the newest rectangle of its group stood. So the
+ * list is merged in one walk: the entries before the walk form a merged prefix, each
+ * next entry is merged into the prefix entry that it meets (it lies after it) or joins
+ * the prefix, and a prefix entry that grew is merged on with the others it now meets,
+ * the earlier of two keeping its place. Each entry is compared with the prefix only,
+ * a few merged boxes on a typical screen, not with every entry after it. */
+namespace
+{
+inline bool _Contains(const GFX_RECT_T& outer, const GFX_RECT_T& inner)
+{
+    return outer.Left <= inner.Left && inner.Right <= outer.Right && outer.Top <= inner.Top &&
+           inner.Bottom <= outer.Bottom;
+}
+
+inline void _FreeEntry(DIRTYRECT_T* e)
+{
+    e->next = m_pDirtyRectFreeList;
+    m_pDirtyRectFreeList = e;
+}
+
+/* g, an entry of the merged prefix head .. *ppTail, grew: merge it with every other
+ * prefix entry that it meets now, until the prefix is disjoint again. */
+void _SettleGrown(DIRTYRECT_T* head, DIRTYRECT_T** ppTail, DIRTYRECT_T* g)
+{
+    for (;;)
+    {
+        DIRTYRECT_T* prev = nullptr;
+        bool passedG = false;
+        DIRTYRECT_T* p = head;
+        for (;; prev = p, p = p->next)
+        {
+            if (p == g)
+                passedG = true;
+            else if (_Intersect(g->rect, p->rect))
+                break;
+            if (p == *ppTail) return; /* g meets no other entry */
+        }
+        if (passedG)
+        {
+            /* p lies after g: g takes it over */
+            GfxRectUnion(&g->rect, &p->rect);
+            prev->next = p->next;
+            if (p == *ppTail) *ppTail = prev;
+            _FreeEntry(p);
+        }
+        else
+        {
+            /* p lies before g: p takes g over */
+            DIRTYRECT_T* prevOfG = p;
+            while (prevOfG->next != g)
+                prevOfG = prevOfG->next;
+            GfxRectUnion(&p->rect, &g->rect);
+            prevOfG->next = g->next;
+            if (g == *ppTail) *ppTail = prevOfG;
+            _FreeEntry(g);
+            g = p;
+        }
+    }
+}
+} // namespace
+
 void DirtyRectFixup(void)
 {
     _DirtyRectInitOnce();
     if (!m_isDirtyRectEnabled) return;
-    DIRTYRECT_T** ppHead = &m_pDirtyRectLists[m_curDirtyRectListIndex];
-    auto unlink_after = [](DIRTYRECT_T* prev, DIRTYRECT_T* e)
+    DIRTYRECT_T* const head = m_pDirtyRectLists[m_curDirtyRectListIndex];
+    if (head == nullptr) return;
+    /* The head never goes: it is the newest entry of its group. */
+    DIRTYRECT_T* tail = head;
+    while (tail->next != nullptr)
     {
-        prev->next = e->next;
-        e->next = m_pDirtyRectFreeList;
-        m_pDirtyRectFreeList = e;
-    };
-    DIRTYRECT_T* a = *ppHead;
-    bool grown = false;
-    while (a != nullptr)
-    {
-        if (grown)
+        DIRTYRECT_T* e = tail->next;
+        DIRTYRECT_T* g = head;
+        while (g != nullptr && !_Intersect(g->rect, e->rect))
+            g = (g == tail) ? nullptr : g->next;
+        if (g == nullptr)
         {
-            /* the first earlier entry that meets the grown one takes it over */
-            DIRTYRECT_T* h = *ppHead;
-            while (h != a && !_Intersect(h->rect, a->rect))
-                h = h->next;
-            if (h != a)
-            {
-                DIRTYRECT_T* prevOfA = h;
-                while (prevOfA->next != a)
-                    prevOfA = prevOfA->next;
-                GfxRectUnion(&h->rect, &a->rect);
-                unlink_after(prevOfA, a);
-                a = h;
-                continue; /* h grew: check the entries before it */
-            }
-            grown = false;
-        }
-        DIRTYRECT_T* prev = a;
-        DIRTYRECT_T* b = a->next;
-        while (b != nullptr && !_Intersect(a->rect, b->rect))
-        {
-            prev = b;
-            b = b->next;
-        }
-        if (b == nullptr)
-        {
-            a = a->next;
+            tail = e; /* meets nothing merged so far */
             continue;
         }
-        GfxRectUnion(&a->rect, &b->rect);
-        unlink_after(prev, b);
-        grown = true;
+        tail->next = e->next;
+        if (_Contains(g->rect, e->rect))
+        {
+            _FreeEntry(e); /* nothing grows: the prefix stays disjoint */
+            continue;
+        }
+        GfxRectUnion(&g->rect, &e->rect);
+        _FreeEntry(e);
+        _SettleGrown(head, &tail, g);
     }
 }
 

@@ -1,8 +1,10 @@
 /* Benchmarks of the graphics core at 800 x 480, each beside a memcpy of the same bytes
  * measured in the same run: the composition of a whole frame and of 20 small dirty
- * rectangles, a keyed image blit, a filled anti-aliased needle and a blended fill. */
+ * rectangles, a keyed image blit, a filled anti-aliased needle and a blended fill; and
+ * the merge of a real dirty list of the Home screen. */
 #include <benchmark/benchmark.h>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <vector>
 #include "gfx_fixture.h"
@@ -10,6 +12,8 @@
 
 namespace
 {
+#include "home_dirty_lists.inc"
+
 void setup()
 {
     gfx_reset(kProduct800);
@@ -69,7 +73,8 @@ void BM_MergeWholeFrameFlipped(benchmark::State& state)
     setup();
     DirtyRectEnable(FALSE);
     vSetLcdFlipped(TRUE);
-    for (auto _ : state) merge_layers();
+    for (auto _ : state)
+        merge_layers();
     vSetLcdFlipped(FALSE);
     DirtyRectEnable(TRUE);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFrameBytes));
@@ -155,6 +160,25 @@ void BM_BlendedBlockFill(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBlockBytes));
 }
+
+/* DirtyRectFixup alone of a steady Home list (318 boxes of three passes, 7 merged
+ * rectangles), loaded afresh before each merge. */
+void BM_DirtyRectFixupHomeList(benchmark::State& state)
+{
+    setup();
+    for (auto _ : state)
+    {
+        for (size_t i = std::size(kHomeListSteadyA); i-- > 0;)
+            DirtyRectAddFromRect(&kHomeListSteadyA[i]);
+        const auto t0 = std::chrono::steady_clock::now();
+        DirtyRectFixup();
+        const auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(DirtyRectGetFirst());
+        for (int i = 0; i < 3; ++i)
+            DirtyRectFlip();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+}
 } // namespace
 
 BENCHMARK(BM_MemcpyFrame);
@@ -168,4 +192,5 @@ BENCHMARK(BM_ImageBlitKeyed);
 BENCHMARK(BM_NeedleFillAA);
 BENCHMARK(BM_MemcpyBlock);
 BENCHMARK(BM_BlendedBlockFill);
+BENCHMARK(BM_DirtyRectFixupHomeList)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

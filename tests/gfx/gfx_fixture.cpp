@@ -1,5 +1,6 @@
 /* Shared set-up and reference model of the graphics tests. */
 #include "gfx_fixture.h"
+#include <algorithm>
 #include <cstring>
 #include "lcd_graphics.h"
 #include "platform_info.h"
@@ -104,4 +105,40 @@ void fill_patterned_layers(U32 seed)
             front()[i] = static_cast<U16>(rng.next() & 0xFFFE);
         if (front()[i] == 0x1234) front()[i] = 0x1236;
     }
+}
+
+std::vector<GFX_RECT_T> dirty_list()
+{
+    std::vector<GFX_RECT_T> out;
+    for (DIRTYRECT_T* e = DirtyRectGetFirst(); e != nullptr; e = e->next)
+        out.push_back(e->rect);
+    return out;
+}
+
+bool same_rect(const GFX_RECT_T& a, const GFX_RECT_T& b)
+{
+    return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
+}
+
+std::vector<GFX_RECT_T> ref_dirty_fixup(std::vector<GFX_RECT_T> v)
+{
+    auto meets = [](const GFX_RECT_T& a, const GFX_RECT_T& b)
+    { return a.Left <= b.Right && b.Left <= a.Right && a.Top <= b.Bottom && b.Top <= a.Bottom; };
+    size_t i = 0;
+    while (i < v.size())
+    {
+        size_t j = i + 1;
+        while (j < v.size() && !meets(v[i], v[j]))
+            ++j;
+        if (j == v.size())
+        {
+            ++i;
+            continue;
+        }
+        v[i] = {std::min(v[i].Left, v[j].Left), std::min(v[i].Top, v[j].Top),
+                std::max(v[i].Right, v[j].Right), std::max(v[i].Bottom, v[j].Bottom)};
+        v.erase(v.begin() + static_cast<long>(j));
+        i = 0;
+    }
+    return v;
 }

@@ -1,6 +1,6 @@
 /* Shared set-up of the graphics tests: a fresh screen of either size over the test
- * platform, and a plain per-pixel reference of the composition and the blend, written
- * from the rules and independent of the code under test. */
+ * platform, and plain references of the composition, the blend and the dirty-list merge,
+ * written from the rules and independent of the code under test. */
 #ifndef GFX_FIXTURE_H
 #define GFX_FIXTURE_H
 
@@ -31,6 +31,16 @@ U16 ref_blend(U16 dest, U16 src, U32 alpha);
 U32 ref_alpha(U32 opacity);
 /* Displayed pixel of the composition at display (x, y) for overlay h and flip. */
 U16 ref_display_pixel(S32 x, S32 y, U32 overlay, bool flipped);
+
+/* Entries of the current dirty list in list order (newest first). */
+std::vector<GFX_RECT_T> dirty_list();
+/* The four edges are equal. */
+bool same_rect(const GFX_RECT_T& a, const GFX_RECT_T& b);
+
+/* The dirty-list merge exactly as defined, on a plain vector in list order (newest
+ * first): at the first later entry that intersects the current one, grow it, remove
+ * that entry and start again at the head. */
+std::vector<GFX_RECT_T> ref_dirty_fixup(std::vector<GFX_RECT_T> v);
 
 /* Deterministic pseudo-random generator for patterns. */
 struct Lcg

@@ -6,26 +6,13 @@
 
 namespace
 {
-std::vector<GFX_RECT_T> current_list()
-{
-    std::vector<GFX_RECT_T> out;
-    for (DIRTYRECT_T* e = DirtyRectGetFirst(); e != nullptr; e = e->next)
-        out.push_back(e->rect);
-    return out;
-}
-
-bool same(const GFX_RECT_T& a, const GFX_RECT_T& b)
-{
-    return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
-}
-
 /* Entries of each of the three lists, read by flipping through them. */
 std::array<std::vector<GFX_RECT_T>, 3> all_lists()
 {
     std::array<std::vector<GFX_RECT_T>, 3> out;
     for (int i = 0; i < 3; ++i)
     {
-        out[static_cast<size_t>(i)] = current_list();
+        out[static_cast<size_t>(i)] = dirty_list();
         DirtyRectFlip();
     }
     return out;
@@ -43,8 +30,8 @@ TEST(DirtyRect, AddClampsToTheVisibleScreenOnAllThreeLists)
     for (const auto& list : all_lists())
     {
         ASSERT_EQ(list.size(), 2u);
-        EXPECT_TRUE(same(list[0], {700, 400, W() - 1, H() - 1}));
-        EXPECT_TRUE(same(list[1], {0, 0, 10, 10}));
+        EXPECT_TRUE(same_rect(list[0], {700, 400, W() - 1, H() - 1}));
+        EXPECT_TRUE(same_rect(list[1], {0, 0, 10, 10}));
     }
 }
 
@@ -54,16 +41,16 @@ TEST(DirtyRect, FixupMergesTouchingButNotAdjacentRectangles)
     DirtyRectAdd(0, 0, 10, 10);
     DirtyRectAdd(10, 10, 20, 20);
     DirtyRectFixup();
-    auto list = current_list();
+    auto list = dirty_list();
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_TRUE(same(list[0], {0, 0, 20, 20}));
+    EXPECT_TRUE(same_rect(list[0], {0, 0, 20, 20}));
     for (int i = 0; i < 3; ++i)
         DirtyRectFlip();
 
     DirtyRectAdd(0, 0, 10, 10);
     DirtyRectAdd(11, 0, 20, 10);
     DirtyRectFixup();
-    EXPECT_EQ(current_list().size(), 2u);
+    EXPECT_EQ(dirty_list().size(), 2u);
 }
 
 TEST(DirtyRect, FixupLeavesNoTwoIntersectingEntries)
@@ -80,7 +67,7 @@ TEST(DirtyRect, FixupLeavesNoTwoIntersectingEntries)
         DirtyRectAddFromRect(&r);
     }
     DirtyRectFixup();
-    const auto list = current_list();
+    const auto list = dirty_list();
     for (size_t i = 0; i < list.size(); ++i)
         for (size_t j = i + 1; j < list.size(); ++j)
             EXPECT_FALSE(GfxRectDoesIntersect(&list[i], &list[j]));
@@ -101,10 +88,10 @@ TEST(DirtyRect, ThreeFlipsFreeARectangleFromAllLists)
     DirtyRectAdd(1, 2, 3, 4);
     for (int i = 0; i < 3; ++i)
     {
-        EXPECT_EQ(current_list().size(), 1u) << i;
+        EXPECT_EQ(dirty_list().size(), 1u) << i;
         DirtyRectFlip();
     }
-    EXPECT_TRUE(current_list().empty());
+    EXPECT_TRUE(dirty_list().empty());
     /* all entries are back: the pool takes 6000 rectangles again */
     for (S32 i = 0; i < 6000; ++i)
         DirtyRectAdd(i % 800, 0, i % 800, 0);
@@ -127,9 +114,9 @@ TEST(DirtyRect, TrackingOffFreezesEverything)
     DirtyRectInit(); /* does not switch tracking back on */
     EXPECT_FALSE(DirtyRectIsEnabled());
     DirtyRectEnable(TRUE);
-    const auto list = current_list();
+    const auto list = dirty_list();
     ASSERT_EQ(list.size(), 1u); /* the entry from before is still there, not flipped */
-    EXPECT_TRUE(same(list[0], {1, 1, 2, 2}));
+    EXPECT_TRUE(same_rect(list[0], {1, 1, 2, 2}));
 }
 
 TEST(DirtyRect, SwitchingDebugOffMarksTheScreen)
@@ -137,11 +124,11 @@ TEST(DirtyRect, SwitchingDebugOffMarksTheScreen)
     gfx_reset(kProduct320);
     DirtyRectDebugEnable(TRUE);
     EXPECT_TRUE(DirtyRectIsDebugEnabled());
-    EXPECT_TRUE(current_list().empty());
+    EXPECT_TRUE(dirty_list().empty());
     DirtyRectDebugEnable(FALSE);
-    const auto list = current_list();
+    const auto list = dirty_list();
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_TRUE(same(list[0], {0, 0, W() - 1, H() - 1}));
+    EXPECT_TRUE(same_rect(list[0], {0, 0, W() - 1, H() - 1}));
 }
 
 /* With k free entries left, one more rectangle reaches lists 0..k-1; the lists it
@@ -167,7 +154,7 @@ TEST(DirtyRect, ExhaustedPoolMarksTheListsItCannotReach)
         {
             overflowed[static_cast<size_t>(list)] = DirtyRectIsCurrentOverflowed() != FALSE;
             DIRTYRECT_T* e = DirtyRectGetFirst();
-            hasLast[static_cast<size_t>(list)] = e != nullptr && same(e->rect, {10, 10, 20, 20});
+            hasLast[static_cast<size_t>(list)] = e != nullptr && same_rect(e->rect, {10, 10, 20, 20});
             DirtyRectFlip();
         }
         for (S32 list = 0; list < 3; ++list)
@@ -184,34 +171,6 @@ TEST(DirtyRect, ExhaustedPoolMarksTheListsItCannotReach)
     }
 }
 
-namespace
-{
-/* The merge exactly as defined, on a plain vector in list order: at the first later
- * entry that intersects the current one, grow, remove, and start again at the head. */
-std::vector<GFX_RECT_T> reference_fixup(std::vector<GFX_RECT_T> v)
-{
-    auto meets = [](const GFX_RECT_T& a, const GFX_RECT_T& b)
-    { return a.Left <= b.Right && b.Left <= a.Right && a.Top <= b.Bottom && b.Top <= a.Bottom; };
-    size_t i = 0;
-    while (i < v.size())
-    {
-        size_t j = i + 1;
-        while (j < v.size() && !meets(v[i], v[j]))
-            ++j;
-        if (j == v.size())
-        {
-            ++i;
-            continue;
-        }
-        v[i] = {std::min(v[i].Left, v[j].Left), std::min(v[i].Top, v[j].Top),
-                std::max(v[i].Right, v[j].Right), std::max(v[i].Bottom, v[j].Bottom)};
-        v.erase(v.begin() + static_cast<long>(j));
-        i = 0;
-    }
-    return v;
-}
-} // namespace
-
 TEST(DirtyRect, FixupMergesInTheDefinedOrder)
 {
     for (U32 seed = 1; seed <= 40; ++seed)
@@ -226,12 +185,12 @@ TEST(DirtyRect, FixupMergesInTheDefinedOrder)
             const S32 y = static_cast<S32>(rng.next() % static_cast<U32>(std::min(spread, 470)));
             DirtyRectAdd(x, y, x + static_cast<S32>(rng.next() % 30), y + static_cast<S32>(rng.next() % 12));
         }
-        const std::vector<GFX_RECT_T> before = current_list();
+        const std::vector<GFX_RECT_T> before = dirty_list();
         DirtyRectFixup();
-        const std::vector<GFX_RECT_T> got = current_list();
-        const std::vector<GFX_RECT_T> want = reference_fixup(before);
+        const std::vector<GFX_RECT_T> got = dirty_list();
+        const std::vector<GFX_RECT_T> want = ref_dirty_fixup(before);
         ASSERT_EQ(got.size(), want.size()) << seed;
         for (size_t i = 0; i < got.size(); ++i)
-            ASSERT_TRUE(same(got[i], want[i])) << seed << " entry " << i;
+            ASSERT_TRUE(same_rect(got[i], want[i])) << seed << " entry " << i;
     }
 }
