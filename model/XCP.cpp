@@ -20,9 +20,10 @@ int32_T cnt_daq_10ms = 10;
 int32_T cnt_daq_100ms = 100;
 
 /* The remainder carries over, so that on average an event fires once per its period of
- * elapsed time; it fires at most once per call, and a lag of a whole period or more (a
- * stalled task) is dropped, so that the event does not catch up in a burst but starts
- * its period afresh. */
+ * elapsed time; it fires at most once per call. A lag of less than a period (a late call
+ * before one on time again) is kept and fired by the next call; a lag of more than a
+ * period (a stalled task) is dropped, so that the event does not catch up in a burst
+ * but starts its period afresh. */
 void _Countdown(int32_T* pCounter, int32_T period, uint32_T delta, uint eventId)
 {
     int64_t left = static_cast<int64_t>(*pCounter) - delta;
@@ -30,7 +31,7 @@ void _Countdown(int32_T* pCounter, int32_T period, uint32_T delta, uint eventId)
     {
         (void)Xcp_DoDaqForEvent(eventId);
         left += period;
-        if (left <= kClockResolutionMs) left = period;
+        if (left < 0) left = period;
     }
     *pCounter = static_cast<int32_T>(left);
 }

@@ -1,5 +1,6 @@
 /* DAQ event processing: measurement frames on events 0, 1 and 2 under the test clock,
  * time stamps, bit entries, dynamic CAN ids. */
+#include <algorithm>
 #include <cstring>
 #include "KorvexOneCustomerDemo_records.h"
 #include "XCP.h"
@@ -322,6 +323,26 @@ TEST_F(XcpEventTimingTest, JitteringMillisecondDeltasFireEveryEventOnItsPeriod)
             std::vector<int> want = {0, 1};
             if (call % 10 == 0) want.push_back(2);
             EXPECT_EQ(EventsOfCall(pattern[(call - 1) % pattern.size()]), want) << "call " << call;
+        }
+    }
+}
+
+/* A call that comes late by less than a period, followed by one on the 10 ms grid again
+ * (19 then 1 ms, as a loaded board's signal thread gives): the late call leaves a lag of
+ * less than a period, which the next call still fires, so event 1 keeps pace with the
+ * task's own 10 ms messages. */
+TEST_F(XcpEventTimingTest, LateCallThenOnTimeCallFireTheTenMillisecondEventOnBoth)
+{
+    const std::vector<std::vector<U32>> patterns = {{19, 1}, {18, 2}, {10, 19, 1}};
+    for (const std::vector<U32>& pattern : patterns)
+    {
+        SCOPED_TRACE(::testing::PrintToString(pattern));
+        Timed_Trigger_XCP_Init();
+        ASSERT_TRUE(EventsOfCall(10).empty()) << "the first call raises nothing";
+        for (int call = 1; call <= 30; ++call)
+        {
+            const std::vector<int> events = EventsOfCall(pattern[(call - 1) % pattern.size()]);
+            EXPECT_TRUE(std::find(events.begin(), events.end(), 1) != events.end()) << "call " << call;
         }
     }
 }
