@@ -39,11 +39,30 @@ void switch_off_unless_muted(void)
     }
 }
 
-/* The one-shot off timer; runs on the signal thread. */
-void _buzzer_timer_callback(void)
+/* The one-shot off timer runs on the signal thread, and the timer table calls a due
+ * callback after releasing its lock: a beep asked for in between would be cut off by the
+ * old beep's timer. So each beep registers the other of two callbacks, and only the one
+ * of the latest beep switches off. */
+void _buzzer_timer_callback(void);
+void _buzzer_timer_callback_next(void);
+TIMERCALLBACKFUNC_T m_pLiveTimer = nullptr;
+
+void off_timer_ran(TIMERCALLBACKFUNC_T which)
 {
     Guard guard;
+    if (which != m_pLiveTimer) return;
+    m_pLiveTimer = nullptr;
     switch_off_unless_muted();
+}
+
+void _buzzer_timer_callback(void)
+{
+    off_timer_ran(_buzzer_timer_callback);
+}
+
+void _buzzer_timer_callback_next(void)
+{
+    off_timer_ran(_buzzer_timer_callback_next);
 }
 } // namespace
 
@@ -64,10 +83,13 @@ void buzzer_out(U32 on)
 void buzzer_out_timed(U32 ms)
 {
     Guard guard;
-    /* Registering again restarts a beep that is still sounding with the new length. The
-     * timer runs even while muted; its callback then does nothing. Registering under the
-     * lock keeps the off timer from firing between the registration and the switch-on. */
-    timer_register(_buzzer_timer_callback, ms, 0);
+    /* The new beep's timer becomes the live one, so a beep that is still sounding goes on
+     * for the new length. The timer runs even while muted; its callback then does nothing.
+     * Registering under the lock keeps the off timer from firing between the registration
+     * and the switch-on. */
+    const TIMERCALLBACKFUNC_T next =
+        m_pLiveTimer == _buzzer_timer_callback ? _buzzer_timer_callback_next : _buzzer_timer_callback;
+    m_pLiveTimer = timer_register(next, ms, 0) ? next : nullptr;
     if (!m_isMuted && !m_isBuzzerOn)
     {
         write_attribute(BUZZER_LED, TONE_ON);

@@ -81,6 +81,24 @@ TEST_F(Buzzer, TwoBeepsFiftyMillisecondsApartAreOneTone)
     EXPECT_EQ(fake_timer_now_ms(), 150u);
 }
 
+/* A beep asked for after the signal thread has collected the old beep's due off timer,
+ * but before it calls it (the table calls its callbacks outside its lock): the new beep
+ * sounds for its whole length, it is not cut off by the old timer. */
+TEST_F(Buzzer, BeepBetweenTheOldTimersCollectionAndItsCallSoundsItsLength)
+{
+    buzzer_out_timed(100);
+    fake_timer_run_in_the_gap([] { buzzer_out_timed(100); });
+    fake_timer_advance_ms(100);
+    EXPECT_EQ(led_writes(), (Texts{"127"})) << "the new beep was cut off by the old one's timer";
+    fake_timer_advance_ms(90);
+    EXPECT_EQ(led_writes(), (Texts{"127"}));
+    fake_timer_advance_ms(10);
+    EXPECT_EQ(led_writes(), (Texts{"127", "0"})) << "the new beep ends after its length";
+    buzzer_out_timed(20);
+    fake_timer_advance_ms(20);
+    EXPECT_EQ(led_writes(), (Texts{"127", "0", "127", "0"})) << "and the next beep after it is whole";
+}
+
 TEST_F(Buzzer, BeepWhileMutedIsSilentButItsTimerStillRuns)
 {
     buzzer_mute(1);

@@ -21,6 +21,7 @@ std::mutex m_mutex;
 std::map<TIMERCALLBACKFUNC_T, Entry> m_entries;
 U64 m_nowMs = 0;
 U32 m_registrations = 0;
+void (*m_gapHook)(void) = nullptr;
 
 U32 ticks_of(U32 ms)
 {
@@ -34,6 +35,13 @@ void fake_timer_reset(void)
     m_entries.clear();
     m_nowMs = 0;
     m_registrations = 0;
+    m_gapHook = nullptr;
+}
+
+void fake_timer_run_in_the_gap(void (*hook)(void))
+{
+    std::lock_guard guard(m_mutex);
+    m_gapHook = hook;
 }
 
 U64 fake_timer_now_ms(void)
@@ -77,6 +85,14 @@ void fake_timer_advance_ms(U32 ms)
                 ++it;
             }
         }
+        void (*hook)(void) = nullptr;
+        if (!due.empty())
+        {
+            std::lock_guard guard(m_mutex);
+            hook = m_gapHook;
+            m_gapHook = nullptr;
+        }
+        if (hook != nullptr) hook();
         for (TIMERCALLBACKFUNC_T callback : due)
             callback();
     }

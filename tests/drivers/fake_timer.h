@@ -12,5 +12,9 @@ void fake_timer_advance_ms(U32 ms); /* in 10 ms ticks, running what falls due */
 U64 fake_timer_now_ms(void);
 U32 fake_timer_registrations(void);
 bool fake_timer_pending(TIMERCALLBACKFUNC_T callback);
+/* Runs `hook` once, on the next tick that has callbacks due, after they were collected
+ * and the table's lock released and before they are called: the moment another thread
+ * can act between the two on the terminal. */
+void fake_timer_run_in_the_gap(void (*hook)(void));
 
 #endif /* FAKE_TIMER_H */
