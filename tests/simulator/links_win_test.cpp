@@ -10,6 +10,7 @@
 #include "sim_can_test.h"
 #include "sim_gateway_link.h"
 #include "uart.h"
+#include "loopback_socket.h"
 
 #include <winsock2.h>
 #include <windows.h>
@@ -41,19 +42,7 @@ public:
     explicit TestGateway(int receiveBuffer = 0)
     {
         net_init();
-        m_listen = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        if (receiveBuffer > 0)
-            setsockopt(m_listen, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&receiveBuffer),
-                       sizeof receiveBuffer);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        at.sin_port = 0;
-        bind(m_listen, reinterpret_cast<sockaddr*>(&at), sizeof at);
-        listen(m_listen, 4);
-        int len = sizeof at;
-        getsockname(m_listen, reinterpret_cast<sockaddr*>(&at), &len);
-        m_port = ntohs(at.sin_port);
+        m_listen = loopback_listen(&m_address, 4, receiveBuffer);
     }
     ~TestGateway()
     {
@@ -65,10 +54,10 @@ public:
         if (m_peer != INVALID_SOCKET) closesocket(m_peer);
         m_peer = INVALID_SOCKET;
     }
-    std::string address() const { return "127.0.0.1:" + std::to_string(m_port); }
+    std::string address() const { return m_address; }
     bool accept_peer()
     {
-        if (!readable(m_listen, 5000)) return false;
+        if (!socket_readable(m_listen, 5000)) return false;
         m_peer = accept(m_listen, nullptr, nullptr);
         return m_peer != INVALID_SOCKET;
     }
@@ -92,7 +81,7 @@ public:
         Msg m;
         while (m_rx.size() < 6 || m_rx.size() < 6u + gw_get_u16(m_rx.data() + 4))
         {
-            if (!readable(m_peer, timeoutMs)) return m;
+            if (!socket_readable(m_peer, timeoutMs)) return m;
             char b[1024];
             const int n = recv(m_peer, b, sizeof b, 0);
             if (n <= 0) return m;
@@ -108,23 +97,15 @@ public:
     // True when the simulator closed its end.
     bool peer_closed(int timeoutMs)
     {
-        if (!readable(m_peer, timeoutMs)) return false;
+        if (!socket_readable(m_peer, timeoutMs)) return false;
         char b[256];
         return recv(m_peer, b, sizeof b, 0) <= 0;
     }
 
 private:
-    static bool readable(SOCKET s, int timeoutMs)
-    {
-        fd_set set;
-        FD_ZERO(&set);
-        FD_SET(s, &set);
-        timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-        return select(0, &set, nullptr, nullptr, &tv) > 0;
-    }
     SOCKET m_listen = INVALID_SOCKET;
     SOCKET m_peer = INVALID_SOCKET;
-    U16 m_port = 0;
+    std::string m_address;
     std::vector<U8> m_rx;
 };
 

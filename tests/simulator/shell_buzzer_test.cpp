@@ -16,6 +16,7 @@
 #include "buzzer.h"
 #include "gw_links.h"
 #include "gw_messages.h"
+#include "loopback_socket.h"
 #include "pelmar_net.h"
 #include "platform_os.h"
 #include "sim_gateway_link.h"
@@ -32,15 +33,7 @@ public:
     BuzzerGateway()
     {
         net_init();
-        m_listen = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listen, reinterpret_cast<sockaddr*>(&at), sizeof at);
-        listen(m_listen, 1);
-        int len = sizeof at;
-        getsockname(m_listen, reinterpret_cast<sockaddr*>(&at), &len);
-        m_address = "127.0.0.1:" + std::to_string(ntohs(at.sin_port));
+        m_listen = loopback_listen(&m_address);
     }
     ~BuzzerGateway()
     {
@@ -50,7 +43,7 @@ public:
     const char* address() const { return m_address.c_str(); }
     bool accept_peer()
     {
-        if (!readable(m_listen, 5000)) return false;
+        if (!socket_readable(m_listen, 5000)) return false;
         m_peer = accept(m_listen, nullptr, nullptr);
         return m_peer != INVALID_SOCKET;
     }
@@ -63,7 +56,7 @@ public:
         {
             while (m_rx.size() < 6 || m_rx.size() < 6u + gw_get_u16(m_rx.data() + 4))
             {
-                if (!readable(m_peer, 5000)) return false;
+                if (!socket_readable(m_peer, 5000)) return false;
                 char b[1024];
                 const int n = recv(m_peer, b, sizeof b, 0);
                 if (n <= 0) return false;
@@ -85,14 +78,6 @@ public:
     }
 
 private:
-    static bool readable(SOCKET s, int timeoutMs)
-    {
-        fd_set set;
-        FD_ZERO(&set);
-        FD_SET(s, &set);
-        timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-        return select(0, &set, nullptr, nullptr, &tv) > 0;
-    }
     SOCKET m_listen = INVALID_SOCKET;
     SOCKET m_peer = INVALID_SOCKET;
     std::string m_address;

@@ -9,6 +9,7 @@
 #include "can_driver.h"
 #include "gw_messages.h"
 #include "gw_protocol.h"
+#include "loopback_socket.h"
 #include "pelmar_net.h"
 #include "sim_gateway_link.h"
 
@@ -62,17 +63,10 @@ public:
     Gateway()
     {
         net_init();
-        m_listen = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listen, reinterpret_cast<sockaddr*>(&at), sizeof at);
-        listen(m_listen, 1);
-        int len = sizeof at;
-        getsockname(m_listen, reinterpret_cast<sockaddr*>(&at), &len);
-        const std::string address = "127.0.0.1:" + std::to_string(ntohs(at.sin_port));
+        std::string address;
+        m_listen = loopback_listen(&address);
         m_conn = net_connect(address.c_str());
-        if (readable(m_listen)) m_peer = accept(m_listen, nullptr, nullptr);
+        if (socket_readable(m_listen, 10000)) m_peer = accept(m_listen, nullptr, nullptr);
         if (m_conn) can_gateway_attach(m_conn);
     }
     ~Gateway()
@@ -93,7 +87,8 @@ public:
             while (m_rx.size() < 6 || m_rx.size() < 6u + gw_get_u16(m_rx.data() + 4))
             {
                 char b[1024];
-                if (!readable(m_peer)) return types; // the marker never came: the caller's check fails
+                if (!socket_readable(m_peer, 10000))
+                    return types; // the marker never came: the caller's check fails
                 const int n = recv(m_peer, b, sizeof b, 0);
                 if (n <= 0) return types;
                 m_rx.insert(m_rx.end(), b, b + n);
@@ -113,14 +108,6 @@ public:
     }
 
 private:
-    static bool readable(SOCKET s)
-    {
-        fd_set set;
-        FD_ZERO(&set);
-        FD_SET(s, &set);
-        timeval tv{10, 0};
-        return select(0, &set, nullptr, nullptr, &tv) > 0;
-    }
     SOCKET m_listen = INVALID_SOCKET;
     SOCKET m_peer = INVALID_SOCKET;
     NetConnection* m_conn = nullptr;

@@ -477,18 +477,21 @@ CASES = {
 }
 
 
-def main():
+def main(cases=None):
+    """Runs the case named on the command line, of these cases or of `cases` (the XCP
+    suite's, which share this program session)."""
+    cases = cases or CASES
     parser = argparse.ArgumentParser()
     for name in ("exe", "canlib", "probe", "gateway", "work"):
         parser.add_argument("--" + name, required=True)
-    parser.add_argument("--case", required=True, choices=sorted(CASES))
+    parser.add_argument("--case", required=True, choices=sorted(cases))
     args = parser.parse_args()
     if not os.environ.get("DISPLAY"):
         os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable] + sys.argv)
     for name in ("exe", "canlib", "probe", "gateway", "work"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
     wine = shell.Wine(args.work)
-    CASES[args.case](wine, args)
+    cases[args.case](wine, args)
     log("PASS " + args.case)
 
 

@@ -5,7 +5,6 @@ refused with FE 24 and writes nothing, as on the terminal, while one into the ca
 region is written; with and without the gateway, a whole master session gets exactly one
 answer to each command. Runs itself under xvfb-run when no display is set. Standard
 library only."""
-import argparse
 import json
 import os
 import struct
@@ -13,7 +12,6 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import shell_system_test as shell  # noqa: E402
 import sys_app_test as app  # noqa: E402  (the simulator session with the test adapter)
 
 
@@ -198,20 +196,5 @@ CASES = {"download_constant": case_download_constant, "one_answer": case_one_ans
          "one_answer_gateway": case_one_answer_gateway}
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    for name in ("exe", "canlib", "probe", "gateway", "work"):
-        parser.add_argument("--" + name, required=True)
-    parser.add_argument("--case", required=True, choices=sorted(CASES))
-    args = parser.parse_args()
-    if not os.environ.get("DISPLAY"):
-        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable] + sys.argv)
-    for name in ("exe", "canlib", "probe", "gateway", "work"):
-        setattr(args, name, os.path.abspath(getattr(args, name)))
-    wine = shell.Wine(args.work)
-    CASES[args.case](wine, args)
-    app.log("PASS " + args.case)
-
-
 if __name__ == "__main__":
-    main()
+    app.main(CASES)
