@@ -20,10 +20,11 @@ int32_T cnt_daq_10ms = 10;
 int32_T cnt_daq_100ms = 100;
 
 /* The remainder carries over, so that on average an event fires once per its period of
- * elapsed time; it fires at most once per call. A lag of less than a period (a late call
- * before one on time again) is kept and fired by the next call; a lag of more than a
- * period (a stalled task) is dropped, so that the event does not catch up in a burst
- * but starts its period afresh. */
+ * elapsed time; it fires at most once per call. What is still overdue after a firing is
+ * bounded to one firing: a late or coalesced call of the 10 ms task (the signal thread
+ * held up for more than a period) is made up by the next call, as the task's own 10 ms
+ * messages are; a long stall leaves no more than that one, so the event does not catch
+ * up in a burst. */
 void _Countdown(int32_T* pCounter, int32_T period, uint32_T delta, uint eventId)
 {
     int64_t left = static_cast<int64_t>(*pCounter) - delta;
@@ -31,7 +32,7 @@ void _Countdown(int32_T* pCounter, int32_T period, uint32_T delta, uint eventId)
     {
         (void)Xcp_DoDaqForEvent(eventId);
         left += period;
-        if (left < 0) left = period;
+        if (left < 0) left = 0;
     }
     *pCounter = static_cast<int32_T>(left);
 }

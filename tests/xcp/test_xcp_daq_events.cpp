@@ -327,13 +327,13 @@ TEST_F(XcpEventTimingTest, JitteringMillisecondDeltasFireEveryEventOnItsPeriod)
     }
 }
 
-/* A call that comes late by less than a period, followed by one on the 10 ms grid again
- * (19 then 1 ms, as a loaded board's signal thread gives): the late call leaves a lag of
- * less than a period, which the next call still fires, so event 1 keeps pace with the
- * task's own 10 ms messages. */
-TEST_F(XcpEventTimingTest, LateCallThenOnTimeCallFireTheTenMillisecondEventOnBoth)
+/* A call that comes late, followed by one on the 10 ms grid again (19 then 1 ms, as a
+ * loaded board's signal thread gives), or a coalesced call after the signal thread was
+ * held up for more than a period (25 then 5 ms): the next call makes up what is still
+ * overdue, so event 1 keeps pace with the task's own 10 ms messages. */
+TEST_F(XcpEventTimingTest, LateOrCoalescedCallThenOnTimeCallFireTheTenMillisecondEventOnBoth)
 {
-    const std::vector<std::vector<U32>> patterns = {{19, 1}, {18, 2}, {10, 19, 1}};
+    const std::vector<std::vector<U32>> patterns = {{19, 1}, {18, 2}, {10, 19, 1}, {25, 5}, {10, 25, 5}};
     for (const std::vector<U32>& pattern : patterns)
     {
         SCOPED_TRACE(::testing::PrintToString(pattern));
@@ -347,10 +347,11 @@ TEST_F(XcpEventTimingTest, LateCallThenOnTimeCallFireTheTenMillisecondEventOnBot
     }
 }
 
-/* After a stall the task does not fire a burst: each event fires once, and the lag of
- * the stall is dropped. 200 ms are two periods of event 2: it fires once at once, and
- * then every tenth call from there, not again on the next call. */
-TEST_F(XcpEventTimingTest, StallFiresEachEventOnceAndStartsItsPeriodAfresh)
+/* After a stall the task does not fire a burst: the stall's call fires each event once,
+ * and what is still overdue is bounded to one firing. 200 ms are two periods of event 2:
+ * it fires in the stall's call, makes up the one firing on the next call, and then fires
+ * every tenth call from there. */
+TEST_F(XcpEventTimingTest, StallFiresEachEventOnceAndMakesUpOneFiringAtMost)
 {
     for (int call = 1; call <= 25; ++call)
         EventsOfCall(10);
@@ -358,7 +359,7 @@ TEST_F(XcpEventTimingTest, StallFiresEachEventOnceAndStartsItsPeriodAfresh)
     for (int call = 1; call <= 21; ++call)
     {
         std::vector<int> want = {0, 1};
-        if (call == 10 || call == 20) want.push_back(2);
+        if (call == 1 || call == 10 || call == 20) want.push_back(2);
         EXPECT_EQ(EventsOfCall(10), want) << "call " << call << " after the stall";
     }
 }
