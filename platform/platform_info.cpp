@@ -53,6 +53,10 @@ enum Word : size_t
 std::atomic<U32> m_data[W_COUNT] = {NOT_READ, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 static_assert(sizeof(m_data) == 16 * sizeof(U32), "the block is sixteen words");
 
+/* Whether the boot loader version was read: a version text of "-1" gives NOT_READ
+ * itself, which must not send every later call to the boot loader tool again. */
+std::atomic<bool> m_bootloaderRead{false};
+
 const char* m_testRoot = nullptr;
 const char* m_testRelease = nullptr;
 
@@ -169,7 +173,8 @@ void GetPlatformEthernetMACAddress(U8 mac[ETHERNETMACADDR_LEN])
 
 U32 GetPlatformBootloaderVersion(void)
 {
-    if (m_data[W_BOOTLOADER].load() != NOT_READ) return m_data[W_BOOTLOADER].load();
+    if (m_bootloaderRead.load()) return m_data[W_BOOTLOADER].load();
+    m_bootloaderRead = true;
     m_data[W_BOOTLOADER] = 1;
     FILE* pipe = popen(fixed_path(BOOTLOADER_COMMAND).c_str(), "r");
     if (pipe == nullptr) return 1;
@@ -291,4 +296,5 @@ void platform_info_test_reset(void)
     for (auto& word : m_data)
         word = 0;
     m_data[W_BOOTLOADER] = NOT_READ;
+    m_bootloaderRead = false;
 }
