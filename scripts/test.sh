@@ -92,7 +92,13 @@ run_suite "Windows build, unit tests under Wine" mingw -L unit
 run_suite "Windows simulator under Wine and Xvfb" mingw -L simulator
 run_suite "fuzzers (short bounded runs)" fuzz -L fuzz
 run_suite "benchmarks (short run)" release -L bench
+# Each rig guest is a whole emulated board whose 10 ms timers must keep pace: with one
+# guest per core a busy shared host starved them (message 0x64 at 15 ms), so the rig
+# runs on half the cores.
+full_jobs=$jobs
+jobs=${HMI_RIG_JOBS:-$(( jobs > 3 ? (jobs + 1) / 2 : 2 ))}
 run_suite "terminal rig (real kernel under qemu)" release -L rig
+jobs=$full_jobs
 
 echo
 if [ ${#failed_steps[@]} -gt 0 ]; then
