@@ -423,6 +423,10 @@ class Guest:
         except OSError:
             return out
         for line in lines:
+            # The guest may be halfway through writing the last line; it is read whole
+            # on a later call.
+            if not line.endswith('\n'):
+                break
             m = re.match(r'\((\d+\.\d+)\) can2 (\S+)#(\S*)', line)
             if not m:
                 continue
