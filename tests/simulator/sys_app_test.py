@@ -420,18 +420,28 @@ def case_gateway_stuck(wine, args):
     assert rc == 0, rc
 
 
+def gateway_messages(gwork, since, msg_type):
+    """(time, payload bytes) of every message of msg_type the test gateway logged after
+    `since`. A last line the gateway is still writing is left for a later call."""
+    out = []
+    try:
+        with open(os.path.join(gwork, "log")) as f:
+            lines = f.readlines()
+    except OSError:
+        return out
+    for line in lines:
+        if not line.endswith("\n"):
+            break
+        m = json.loads(line)
+        if m["type"] == msg_type and m["t"] >= since:
+            out.append((m["t"], bytes.fromhex(m["payload"])))
+    return out
+
+
 def buzzer_messages(gwork, since):
     """(time, value) of every buzzer message the test gateway received after `since`."""
-    out = []
-    path = os.path.join(gwork, "log")
-    if not os.path.exists(path):
-        return out
-    with open(path) as f:
-        for line in f:
-            m = json.loads(line)
-            if m["type"] == BUZZER_TYPE and m["t"] >= since and len(m["payload"]) >= 4:
-                out.append((m["t"], int.from_bytes(bytes.fromhex(m["payload"])[0:2], "little")))
-    return out
+    return [(t, int.from_bytes(p[0:2], "little"))
+            for t, p in gateway_messages(gwork, since, BUZZER_TYPE) if len(p) >= 2]
 
 
 def case_key_beep(wine, args):

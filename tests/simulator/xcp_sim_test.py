@@ -5,7 +5,6 @@ refused with FE 24 and writes nothing, as on the terminal, while one into the ca
 region is written; with and without the gateway, a whole master session gets exactly one
 answer to each command. Runs itself under xvfb-run when no display is set. Standard
 library only."""
-import json
 import os
 import struct
 import sys
@@ -114,18 +113,8 @@ CAN_FRAME_TYPE = 13  # gateway message type of a transmitted CAN frame
 def gateway_answers(gwork, since):
     """(time, data) of every XCP answer frame (id 0x300, PID FC or above) the test gateway
     received after `since`: port u32, id u32, extended, remote, length, 8 data bytes."""
-    out = []
-    path = os.path.join(gwork, "log")
-    if not os.path.exists(path):
-        return out
-    with open(path) as f:
-        for line in f:
-            m = json.loads(line)
-            p = bytes.fromhex(m["payload"])
-            if m["type"] == CAN_FRAME_TYPE and m["t"] >= since and len(p) >= 19 and \
-                    struct.unpack_from("<I", p, 4)[0] == 0x300 and p[10] and p[11] >= 0xFC:
-                out.append((m["t"], p[11:11 + p[10]]))
-    return out
+    return [(t, p[11:11 + p[10]]) for t, p in app.gateway_messages(gwork, since, CAN_FRAME_TYPE)
+            if len(p) >= 19 and struct.unpack_from("<I", p, 4)[0] == 0x300 and p[10] and p[11] >= 0xFC]
 
 
 def exactly_one(m, data, gwork=None):
