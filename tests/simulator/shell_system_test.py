@@ -521,6 +521,8 @@ class TimerTrace:
         with open(self.path, "rb") as f:
             f.seek(self.seen)
             data = f.read()
+        # A line Wine is still writing is read whole on the next call.
+        data = data[:data.rfind(b"\n") + 1]
         self.seen += len(data)
         periods = []
         for line in data.decode("latin-1").splitlines():
