@@ -28,7 +28,10 @@ def case_watchdog_refusals(t):
 
 
 def _gpio68_said(app):
-    return app.log().count('Error opening attribute %s!' % GPIO68_VALUE)
+    # The line can go between libsysfs's open and its read, which says the same loss
+    # as "Error reading attribute": either line is the one report of the disappearance.
+    log = app.log()
+    return sum(log.count('Error %s attribute %s!' % (verb, GPIO68_VALUE)) for verb in ('opening', 'reading'))
 
 
 def case_missing_key_gpio(t):
