@@ -36,11 +36,10 @@ BOOL get_random_bytes(U8* pBuffer, U32 numBytes)
     if (numBytes == 0u) return TRUE;
     if (pBuffer == nullptr) return FALSE;
     /* Never a wait: the XCP slave asks under its entry lock, which the 10 ms task also
-     * takes. Early after boot, before the pool counts as initialised (EAGAIN, seen for
-     * seconds on the rig), the kernel's bytes as they are: they already mix the boot's
-     * cycle counter, interrupt timing and device data, so they do not follow from the
-     * uptime. Kernels before 5.6 (EINVAL) or 3.17 (ENOSYS) give the same through
-     * /dev/urandom. */
+     * takes. Early after boot, before the pool counts as initialised (EAGAIN, as on the
+     * rig), the kernel's bytes as they are: they already mix the boot's cycle counter,
+     * interrupt timing and device data, so they do not follow from the uptime. Kernels before 5.6 (EINVAL)
+     * or 3.17 (ENOSYS) give the same through /dev/urandom. */
     if (_Fill(pBuffer, numBytes, [](U8* p, size_t n) { return getrandom(p, n, GRND_NONBLOCK); })) return TRUE;
     if (errno == EAGAIN &&
         _Fill(pBuffer, numBytes, [](U8* p, size_t n) { return getrandom(p, n, GRND_INSECURE); }))
