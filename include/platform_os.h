@@ -75,4 +75,9 @@ S32 get_uptime_seconds(void);
 U32 get_uptime_milliseconds(void);
 U64 get_uptime_microseconds(void);
 
+/* Fills the buffer from the system's cryptographic random source (never a generator
+ * seeded from the clock); TRUE only when every byte came from it. It never blocks: a
+ * source that is not ready yet answers FALSE, and the caller decides what that means. */
+BOOL get_random_bytes(U8* pBuffer, U32 numBytes);
+
 #endif /* PLATFORM_OS_H */

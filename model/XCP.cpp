@@ -14,6 +14,8 @@ namespace
 constexpr int64_t kClockResolutionMs = 1;
 
 uint32_T lastTicks = 0U;
+/* Apart from lastTicks: 0 is a reading like any other (at start and at every wrap). */
+bool started = false;
 /* Time left until each event is due; at or below zero it is overdue by that much. */
 int32_T cnt_daq_5ms = 5;
 int32_T cnt_daq_10ms = 10;
@@ -42,6 +44,7 @@ void Timed_Trigger_XCP_Init(void)
 {
     if (Xcp_EnterCritical() == 0) return;
     lastTicks = 0U;
+    started = false;
     cnt_daq_5ms = 5;
     cnt_daq_10ms = 10;
     cnt_daq_100ms = 100;
@@ -52,7 +55,12 @@ void Timed_Trigger_XCP(void)
 {
     if (Xcp_EnterCritical() == 0) return;
     const uint32_T now = ticks();
-    if (lastTicks == 0U || lastTicks > now) lastTicks = now;
+    if (!started)
+    {
+        lastTicks = now;
+        started = true;
+    }
+    /* Modulo 2^32: across the wrap of ticks() the difference is still the time elapsed. */
     const uint32_T delta = now - lastTicks;
     lastTicks = now;
     _Countdown(&cnt_daq_5ms, 5, delta, 0U);

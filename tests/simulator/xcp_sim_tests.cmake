@@ -33,3 +33,9 @@ if(HMI_TARGET_WINDOWS AND TARGET model_sim AND TARGET links_test_canlib)
   set_target_properties(sim_can_blocks_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   add_dependencies(sim_can_blocks_test links_test_canlib)
 endif()
+
+# The simulator's random source (XCP seeds), under Wine: the platform layer's own test.
+if(HMI_TARGET_WINDOWS AND TARGET sim_platform)
+  hmi_add_gtest(sim_random_test SOURCES ${PROJECT_SOURCE_DIR}/tests/platform/random_test.cpp
+    LIBS sim_platform kit_headers)
+endif()

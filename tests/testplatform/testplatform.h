@@ -95,5 +95,9 @@ U32 tp_can_bitrate(U32 port);
 /* While set, MutexCreate fails (FALSE, no handle), as when the system is out of
  * resources. */
 void tp_set_mutex_create_fails(bool fails);
+/* get_random_bytes answers fresh bytes of the host's random source, different in every
+ * run and after every tp_reset, as the terminal's after a restart; while set it fails
+ * (FALSE, the buffer untouched), as a source that is not ready yet. */
+void tp_set_random_fails(bool fails);
 
 #endif /* TESTPLATFORM_H */

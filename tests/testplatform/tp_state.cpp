@@ -46,6 +46,7 @@ void tp_reset(void)
     tp::reset_input();
     tp::reset_can();
     tp_set_mutex_create_fails(false);
+    tp_set_random_fails(false);
     timer_init(20);
 }
 

@@ -2,6 +2,7 @@
 #include "bench_platform.h"
 #include <mutex>
 #include <new>
+#include <random>
 #include "can_driver.h"
 #include "platform.h"
 #include "platform_os.h"
@@ -102,5 +103,13 @@ BOOL MutexLock(MUTEXHANDLE_T* pHandle)
 BOOL MutexUnlock(MUTEXHANDLE_T* pHandle)
 {
     (*pHandle)->mutex.unlock();
+    return TRUE;
+}
+
+BOOL get_random_bytes(U8* pBuffer, U32 numBytes)
+{
+    static std::random_device source;
+    for (U32 i = 0; i < numBytes; ++i)
+        pBuffer[i] = static_cast<U8>(source());
     return TRUE;
 }

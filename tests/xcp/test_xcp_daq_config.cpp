@@ -1,4 +1,5 @@
 /* DAQ list configuration: allocation, the DAQ pointer, WRITE_DAQ, modes and info. */
+#include "KorvexOneCustomerDemo_records.h"
 #include "xcp_protocol.h"
 #include "xcp_test_support.h"
 
@@ -143,4 +144,75 @@ TEST_F(XcpDaqTest, InformationCommands)
         {"ALLOC_DAQ 3", AllocDaq(3), {{0xFF}}},
         {"GET_DAQ_LIST_INFO 0", {0xD8, 0x00, 0x00, 0x00}, {{0xFF, 0x04, 0x00, 0x00, 0x00, 0x00}}},
     });
+}
+
+/* FREE_DAQ ends the configuration the pointer pointed into: a WRITE_DAQ after it must be
+ * refused as without a pointer, or the next configuration measures an entry that it
+ * never wrote. */
+TEST_F(XcpDaqTest, FreeDaqForgetsTheDaqPointer)
+{
+    RAMVariables.CANgauge = 1.0F;
+    RunSteps({
+        {"FREE_DAQ", {0xD6}, {{0xFF}}},
+        {"ALLOC_DAQ 1", AllocDaq(1), {{0xFF}}},
+        {"ALLOC_ODT 0 1", AllocOdt(0, 1), {{0xFF}}},
+        {"ALLOC_ODT_ENTRY 0 0 2", AllocEntry(0, 0, 2), {{0xFF}}},
+        {"SET_DAQ_PTR 0 0 0", SetPtr(0, 0, 0), {{0xFF}}},
+        {"FREE_DAQ", {0xD6}, {{0xFF}}},
+        {"WRITE_DAQ after FREE_DAQ: no pointer", WriteDaq(0xFF, 4, 183), {{0xFE, 0x23}}},
+        {"a new configuration writes no entry", AllocDaq(1), {{0xFF}}},
+        {"", AllocOdt(0, 1), {{0xFF}}},
+        {"", AllocEntry(0, 0, 2), {{0xFF}}},
+        {"WRITE_DAQ before SET_DAQ_PTR", WriteDaq(0xFF, 4, 183), {{0xFE, 0x23}}},
+        {"event 0", SetMode(0x00, 0, 0, 1, 0), {{0xFF}}},
+        {"START list 0", {0xDE, 0x01, 0x00, 0x00}, {{0xFF, 0x00}}},
+    });
+    EXPECT_EQ(Xcp0_OdtEntryCfgs[0], 0u);
+    EXPECT_TRUE(Tick().empty()) << "the first call of the event timing raises nothing";
+    for (int tick = 0; tick < 3; ++tick)
+    {
+        std::vector<SentFrame> out = Tick();
+        for (const SentFrame& f : out)
+            ADD_FAILURE() << "tick " << tick << " measured " << Hex(f.data) << " from an entry never written";
+    }
+}
+
+/* A list that ALLOC_DAQ makes is a new list: stopped, with the default mode, event and
+ * CAN id, whatever the list of that number did before a shrink (or a repeated ALLOC_DAQ). */
+TEST_F(XcpDaqTest, EveryListAllocDaqMakesStartsStoppedWithItsDefaults)
+{
+    const Bytes defaultMode = {0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0xFF};
+    const Bytes defaultId = {0xFF, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00};
+    RunSteps({
+        {"FREE_DAQ", {0xD6}, {{0xFF}}},
+        {"ALLOC_DAQ 3", AllocDaq(3), {{0xFF}}},
+        {"SET_DAQ_ID 2 0x123", {0xF2, 0xFD, 0x02, 0x00, 0x23, 0x01, 0x00, 0x00}, {{0xFF}}},
+        {"time stamps on event 2 for list 2", SetMode(0x10, 2, 2, 1, 0), {{0xFF}}},
+        {"START list 2", {0xDE, 0x01, 0x02, 0x00}, {{0xFF, 0x10}}},
+        {"select list 1", {0xDE, 0x02, 0x01, 0x00}, {{0xFF, 0x08}}},
+        {"ALLOC_DAQ 1: a shrink", AllocDaq(1), {{0xFF}}},
+        {"ALLOC_DAQ 3 again", AllocDaq(3), {{0xFF}}},
+        {"list 2 is stopped with the default mode and event", {0xDF, 0x00, 0x02, 0x00}, {defaultMode}},
+        {"list 1 is not selected", {0xDF, 0x00, 0x01, 0x00}, {defaultMode}},
+        {"list 2 has the channel's id", {0xF2, 0xFE, 0x02, 0x00}, {defaultId}},
+        {"no list runs", {0xFD}, {{0xFF, 0x00, 0x19, 0x00, 0x00, 0x00}}},
+        {"START list 0", {0xDE, 0x01, 0x00, 0x00}, {{0xFF, 0x00}}},
+        {"ALLOC_DAQ 3 without a shrink", AllocDaq(3), {{0xFF}}},
+        {"list 0 is stopped", {0xDF, 0x00, 0x00, 0x00}, {defaultMode}},
+    });
+    /* List 2 measured after the new allocation goes out on the channel's id. */
+    RunSteps({
+        {"ALLOC_ODT 2 1", AllocOdt(2, 1), {{0xFF}}},
+        {"ALLOC_ODT_ENTRY 2 0 1", AllocEntry(2, 0, 1), {{0xFF}}},
+        {"SET_DAQ_PTR 2 0 0", SetPtr(2, 0, 0), {{0xFF}}},
+        {"WRITE_DAQ volume", WriteDaq(0xFF, 1, 203), {{0xFF}}},
+        {"event 0", SetMode(0x00, 2, 0, 1, 0), {{0xFF}}},
+        {"START list 2", {0xDE, 0x01, 0x02, 0x00}, {{0xFF, 0x10}}},
+    });
+    Tick();
+    std::vector<SentFrame> out = Tick();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].id, 0x300u);
+    EXPECT_FALSE(out[0].extended);
+    EXPECT_EQ(Hex(out[0].data), Hex({0x10, 0x01})) << "PID 0x10, no time stamp, the volume byte";
 }

@@ -2,6 +2,8 @@
  * time stamps, bit entries, dynamic CAN ids. */
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 #include "KorvexOneCustomerDemo_records.h"
 #include "XCP.h"
 #include "testplatform.h"
@@ -361,5 +363,30 @@ TEST_F(XcpEventTimingTest, StallFiresEachEventOnceAndMakesUpOneFiringAtMost)
         std::vector<int> want = {0, 1};
         if (call == 1 || call == 10 || call == 20) want.push_back(2);
         EXPECT_EQ(EventsOfCall(10), want) << "call " << call << " after the stall";
+    }
+}
+
+/* ticks() wraps to 0 after 2^32 ms. The time between two calls is still the difference
+ * of the two readings, and a reading of 0 is a reading like any other: every event keeps
+ * its firings across the wrap, whether a call reads exactly 0 or steps over it, and a
+ * first call that reads 0 starts the timing as any first call does. */
+TEST_F(XcpEventTimingTest, EveryEventKeepsItsFiringsAcrossTheWrapOfTheMillisecondClock)
+{
+    constexpr U64 kWrap = U64{1} << 32;
+    /* Milliseconds before the wrap at the first call of the timing. */
+    const std::vector<U64> firstCallBefore = {50, 45, 10, 1, 0, 95};
+    for (U64 before : firstCallBefore)
+    {
+        SCOPED_TRACE("first call " + std::to_string(before) + " ms before the wrap");
+        Timed_Trigger_XCP_Init();
+        tp_set_time_ms(kWrap - before - 10);
+        ASSERT_TRUE(EventsOfCall(10).empty()) << "the first call raises nothing";
+        for (int call = 1; call <= 20; ++call)
+        {
+            std::vector<int> want = {0, 1};
+            if (call % 10 == 0) want.push_back(2);
+            EXPECT_EQ(EventsOfCall(10), want)
+                << "call " << call << ", clock " << static_cast<U32>(tp_time_ms());
+        }
     }
 }

@@ -1,5 +1,7 @@
 /* GET_SEED and UNLOCK with the default key routine. */
 #include <algorithm>
+#include <string>
+#include <vector>
 #include "testplatform.h"
 #include "xcp_test_support.h"
 
@@ -134,4 +136,83 @@ TEST_F(XcpTest, OnlyTheSecondOfTwoSeedsUnlocks)
         EXPECT_EQ(Hex(Command(UnlockFrame(4, key))), useSecond ? Hex({0xFF, 0x1C}) : Hex({0xFE, 0x25}));
         Exchange({0xFE});
     }
+}
+
+/* A recorded exchange must not come back after a restart: a tool (or anyone on the bus)
+ * that saw a seed and its key would otherwise restart the terminal and ask for seeds at
+ * the same uptime until that seed returned, and the recorded key would unlock again. */
+class XcpSeedRestartTest : public XcpTest
+{
+protected:
+    /* The slave from its start state, with the clock at the same uptime. */
+    void RestartAt(U64 ms)
+    {
+        XcpTest::SetUp();
+        tp_set_time_ms(ms);
+        Connect();
+    }
+    Bytes Seed(U8 resource)
+    {
+        Bytes r = Command({0xF8, 0x00, resource});
+        EXPECT_EQ(r.size(), 8u);
+        return r.size() == 8u ? Bytes(r.begin() + 2, r.end()) : Bytes{};
+    }
+};
+
+TEST_F(XcpSeedRestartTest, SeedsDifferAcrossRestartsAtTheSameUptime)
+{
+    RestartAt(5123);
+    const Bytes recorded = Seed(0x01);
+    const Bytes recordedKey = ToolKey(0x01, recorded);
+    ASSERT_EQ(Hex(Command(UnlockFrame(4, recordedKey))), Hex({0xFF, 0x1C})) << "the recorded exchange";
+
+    std::vector<std::string> seen = {Hex(recorded)};
+    for (int restart = 0; restart < 4; ++restart)
+    {
+        SCOPED_TRACE("restart " + std::to_string(restart));
+        RestartAt(5123);
+        const Bytes seed = Seed(0x01);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), Hex(seed)), 0) << "seed " << Hex(seed) << " came back";
+        seen.push_back(Hex(seed));
+    }
+
+    /* The replay: one GET_SEED per millisecond around the recorded uptime, each followed
+     * by the recorded key while every resource is still locked. */
+    RestartAt(5000);
+    for (int ms = 0; ms < 250; ++ms)
+    {
+        const Bytes seed = Seed(0x01);
+        EXPECT_NE(Hex(seed), Hex(recorded)) << "at " << tp_time_ms() << " ms";
+        tp_advance_ms(1);
+    }
+    RestartAt(5123);
+    ASSERT_EQ(Seed(0x01).size(), 6u);
+    EXPECT_EQ(Hex(Command(UnlockFrame(4, recordedKey))), Hex({0xFE, 0x25}))
+        << "the recorded key must not unlock after a restart";
+    for (U8 r : {0x01, 0x10})
+    {
+        Connect();
+        ASSERT_EQ(Seed(r).size(), 6u);
+        EXPECT_EQ(Hex(Command(UnlockFrame(4, ToolKey(r, recorded)))), Hex({0xFE, 0x25}))
+            << "resource " << int(r);
+    }
+}
+
+/* Without random bytes there is no seed: GET_SEED answers busy (the tool asks again),
+ * no seed bytes go out, and no key unlocks until a seed has been sent, not even the key
+ * of the seed before. */
+TEST_F(XcpSeedRestartTest, NoSeedWhileTheRandomSourceFails)
+{
+    RestartAt(5123);
+    const Bytes earlier = Seed(0x01);
+    tp_set_random_fails(true);
+    RunSteps({
+        {"GET_SEED while the source fails", {0xF8, 0x00, 0x01}, {{0xFE, 0x10}}},
+        {"GET_SEED for another resource", {0xF8, 0x00, 0x10}, {{0xFE, 0x10}}},
+        {"no remaining part either", {0xF8, 0x01, 0x01}, {{0xFE, 0x29}}},
+        {"the earlier seed's key is refused", UnlockFrame(4, ToolKey(0x01, earlier)), {{0xFE, 0x29}}},
+        {"still connected, all locked", {0xFD}, {{0xFF, 0x00, 0x1D, 0x00, 0x00, 0x00}}},
+    });
+    tp_set_random_fails(false);
+    EXPECT_EQ(Hex(Unlock(0x01)), Hex({0xFF, 0x1C})) << "once the source answers, the exchange works";
 }

@@ -1,5 +1,6 @@
 /* CAN transport: GET_SLAVE_ID, frame classification, the command ring, refused frames,
  * arbitration on one transmit object. */
+#include <cstring>
 #include "KorvexOneCustomerDemo_records.h"
 #include "testplatform.h"
 #include "xcp_can.h"
@@ -150,4 +151,54 @@ TEST_F(XcpTest, ReceivedSlotHoldsExactlyTheFrame)
     EXPECT_EQ(XcpCan_GetRxLen(0, 0), 2u);
     EXPECT_EQ(Hex(Bytes(XCP_PACKET_BYTES(p), XCP_PACKET_BYTES(p) + 8)), "F4 04 00 00 00 00 00 00");
     Xcp_LeaveCritical();
+}
+
+/* Another node's GET_SLAVE_ID on the broadcast id is not part of this master's command
+ * stream: it is answered (or ignored) without ending the master's block transfer, so
+ * the block's last DOWNLOAD_NEXT completes and the parameters are written whole. */
+TEST_F(XcpTest, BroadcastDuringAMasterBlockDownloadLeavesTheBlockOpen)
+{
+    Connect();
+    ASSERT_EQ(Hex(Unlock(0x01)), Hex({0xFF, 0x1C}));
+    const Bytes gain = FloatBytes(12.5F), scale = FloatBytes(0.75F), dial = FloatBytes(33.0F);
+    struct Case
+    {
+        const char* what;
+        Bytes broadcast;
+        std::vector<Bytes> answers;
+    };
+    const std::vector<Case> cases = {
+        {"a broadcast GET_SLAVE_ID that is not for XCP", {0xF2, 0xFF, 0x00, 0x00, 0x00, 0x00}, {}},
+        {"a broadcast GET_SLAVE_ID that is answered",
+         {0xF2, 0xFF, 0x58, 0x43, 0x50, 0x00},
+         {{0xFF, 0x58, 0x43, 0x50, 0x00, 0x02, 0x00, 0x00}}},
+        {"a short broadcast", {0xF2, 0xFF}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        initRAMEditVariables(&RAMEditVariables);
+        RunSteps({
+            {"SET_MTA 163", {0xF6, 0x00, 0x00, 0x00, 0xA3, 0x00, 0x00, 0x00}, {{0xFF}}},
+            {"DOWNLOAD 10 opens a block", Cat({{0xF0, 10}, gain, {scale[0], scale[1]}}), {}},
+            {"the broadcast", c.broadcast, c.answers, 0x100},
+            {"DOWNLOAD_NEXT 4 ends the block", {0xEF, 0x04, scale[2], scale[3], dial[0], dial[1]}, {{0xFF}}},
+        });
+        EXPECT_EQ(RAMEditVariables.Voltage2positionGain, 12.5F);
+        EXPECT_EQ(RAMEditVariables.DialPositionScaleFactor, 0.75F);
+        Bytes got(4);
+        std::memcpy(got.data(), &RAMEditVariables.FinalDialPosition_OvrVal, 4);
+        EXPECT_EQ(Hex(Bytes(got.begin(), got.begin() + 2)), Hex(Bytes(dial.begin(), dial.begin() + 2)));
+    }
+
+    /* The same request from the master on the command id is a command of its own and
+     * ends the block, as any command but DOWNLOAD_NEXT does. */
+    RunSteps({
+        {"SET_MTA 163", {0xF6, 0x00, 0x00, 0x00, 0xA3, 0x00, 0x00, 0x00}, {{0xFF}}},
+        {"DOWNLOAD 10 opens a block", Cat({{0xF0, 10}, gain, {scale[0], scale[1]}}), {}},
+        {"GET_SLAVE_ID on the command id",
+         {0xF2, 0xFF, 0x58, 0x43, 0x50, 0x00},
+         {{0xFF, 0x58, 0x43, 0x50, 0x00, 0x02, 0x00, 0x00}}},
+        {"the block has ended", {0xEF, 0x04, scale[2], scale[3], dial[0], dial[1]}, {{0xFE, 0x29, 0x00}}},
+    });
 }

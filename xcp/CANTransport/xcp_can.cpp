@@ -114,6 +114,19 @@ bool _TransmitNextOnObject(XcpCan_MsgObjId_t msgObjId)
     return true;
 }
 
+XcpCan_Session_t* _CanSession(uint sessionId)
+{
+    return static_cast<XcpCan_Session_t*>(Xcp_SessionConfigs[sessionId].pTransport);
+}
+
+/* Bit of a command ring slot in rxBroadcastSlots; none beyond the 32nd slot (a frame
+ * there counts as the master's). */
+uint32 _BroadcastBit(const XcpCan_SessionCfg_t* cfg, uint32 slot)
+{
+    const uint32 n = slot - cfg->pChannelCfgs[XCP_RX_CMD_CHANNEL].idxStart;
+    return n < 32u ? (1u << n) : 0u;
+}
+
 /* Does the frame belong to a running STIM list's channel? */
 bool _MatchesStim(uint sessionId, uint channelId, uint32 msgId, uint8 pid)
 {
@@ -159,7 +172,8 @@ void XcpCan_Initialize(void)
         }
         for (uint d = 0u; d < Xcp_SessionConfigs[s].maxDynDaqLists; ++d)
             cfg->pDynDaqMsgIds[d] = XCPCAN_INVALID_MSGID;
-        static_cast<XcpCan_Session_t*>(Xcp_SessionConfigs[s].pTransport)->echoRequested = 0u;
+        _CanSession(s)->echoRequested = 0u;
+        _CanSession(s)->rxBroadcastSlots = 0u;
     }
     for (uint o = 0u; o < XCP_CAN_NUM_TXMSGOBJ; ++o)
     {
@@ -180,10 +194,12 @@ void XcpCan_RxCallback(uint32 msgId, uint8 msgLen, uint8* pMsgData)
         if (!_IsCanSession(s)) continue;
         const XcpCan_SessionCfg_t* cfg = _CanCfg(s);
         uint channel = cfg->numChannels; /* none */
+        bool broadcast = false;
         if (msgId == cfg->broadcastMsgId && msgLen >= 2u && pid == XCP_CMD_TRANSPORT_LAYER_CMD &&
             pMsgData[1] == XCPCAN_CMD_GET_SLAVE_ID)
         {
             channel = XCP_RX_CMD_CHANNEL;
+            broadcast = true;
         }
         else if (pid >= 0xC0u && msgId == cfg->pChannelCfgs[XCP_RX_CMD_CHANNEL].msgId)
         {
@@ -211,6 +227,12 @@ void XcpCan_RxCallback(uint32 msgId, uint8 msgLen, uint8* pMsgData)
         Xcp_MemZero(pSlot, sizeof(XcpCan_QueueBuf_t));
         Xcp_MemCopy(pSlot, pMsgData, msgLen);
         cfg->pQueueBufferStates[pos.ctCanPos] = _Props(XCPCAN_RXDATA, msgLen);
+        if (channel == XCP_RX_CMD_CHANNEL)
+        {
+            uint32& marks = _CanSession(s)->rxBroadcastSlots;
+            const uint32 bit = _BroadcastBit(cfg, pos.ctCanPos);
+            marks = broadcast ? (marks | bit) : (marks & ~bit);
+        }
         pos.ctCanPos = _Advance(ch, pos.ctCanPos);
         return;
     }
@@ -248,6 +270,15 @@ uint XcpCan_GetRxLen(uint sessionId, uint channelId)
     const XcpCan_SessionCfg_t* cfg = _CanCfg(sessionId);
     uint8 props = cfg->pQueueBufferStates[cfg->pQueuePositions[channelId].ctXcpPos];
     return _State(props) == XCPCAN_RXDATA ? _Length(props) : 0u;
+}
+
+sint XcpCan_IsBroadcastCmd(uint sessionId)
+{
+    if (!_IsCanSession(sessionId)) return 0;
+    const XcpCan_SessionCfg_t* cfg = _CanCfg(sessionId);
+    const uint32 slot = cfg->pQueuePositions[XCP_RX_CMD_CHANNEL].ctXcpPos;
+    if (_State(cfg->pQueueBufferStates[slot]) != XCPCAN_RXDATA) return 0;
+    return (_CanSession(sessionId)->rxBroadcastSlots & _BroadcastBit(cfg, slot)) != 0u ? 1 : 0;
 }
 
 Xcp_Packet_t* XcpCan_PeekRxBuf(uint sessionId, uint channelId, uint peekIdx)

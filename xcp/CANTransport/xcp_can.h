@@ -48,6 +48,8 @@ typedef struct
 typedef struct
 {
     uint8 echoRequested;
+    /* Bit n: slot n of the command ring holds a frame from the broadcast id. */
+    uint32 rxBroadcastSlots;
 } XcpCan_Session_t;
 
 typedef struct
@@ -75,6 +77,9 @@ Xcp_Packet_t* XcpCan_GetTxBuf(uint sessionId, uint channelId);
 Xcp_Packet_t* XcpCan_GetRxBuf(uint sessionId, uint channelId);
 Xcp_Packet_t* XcpCan_PeekRxBuf(uint sessionId, uint channelId, uint peekIdx);
 uint XcpCan_GetRxLen(uint sessionId, uint channelId);
+/* Non-zero when the command at the head of the command ring came on the broadcast id
+ * (another node's GET_SLAVE_ID), not from this session's master. */
+sint XcpCan_IsBroadcastCmd(uint sessionId);
 void XcpCan_TxNext(uint sessionId, uint channelId, uint bufferLen);
 void XcpCan_RxNext(uint sessionId, uint channelId);
 uint XcpCan_CmdProc(uint sessionId, Xcp_Packet_t* pRxPacket, Xcp_Packet_t* pTxPacket, uint8 prevCmd,

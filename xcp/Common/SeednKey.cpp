@@ -5,7 +5,7 @@
 #include "xcp_callbacks.h"
 #include "xcp_def.h"
 #include "xcp_target.h"
-#include <cstdlib>
+#include "platform_os.h"
 #include <cstring>
 
 #if !defined(QV_PROD_ID) || !defined(QV_SECRET_CAL) || !defined(QV_SECRET_DAQ) ||                            \
@@ -141,12 +141,14 @@ void XcpQuorinSecurity(uchar8 resource, uchar8* pSeedLen, uchar8** ppSeed, uchar
     uint8* seed = *ppSeed;
     seed[0] = static_cast<uint8>(XcpProjectId >> 8);
     seed[1] = static_cast<uint8>(XcpProjectId);
-    std::srand(XcpApp_GetTimestamp());
-    for (uint i = 2u; i < DEFAULT_SEED_LENGTH; i += 2u)
+    /* The drawn bytes come from the system's random source: a generator seeded from the
+     * clock gives the same seed again at the same uptime after a restart, and a recorded
+     * key with it. Without random bytes there is no seed (length 0), never a guessable one. */
+    if (get_random_bytes(&seed[2], DEFAULT_SEED_LENGTH - 2u) != TRUE)
     {
-        uint draw = static_cast<uint>(std::rand());
-        seed[i] = static_cast<uint8>(draw);
-        seed[i + 1u] = static_cast<uint8>(draw >> 8);
+        Xcp_MemZero(seed, DEFAULT_SEED_LENGTH);
+        *pSeedLen = 0u;
+        return;
     }
     *pSeedLen = DEFAULT_SEED_LENGTH;
 

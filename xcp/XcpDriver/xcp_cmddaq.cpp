@@ -73,6 +73,9 @@ XCP_CMD_DECL(Xcp_CmdFreeDaq)
     (void)pRxPacket;
     (void)prevCmd;
     Xcp_FreeDaqConfig(sessionId);
+    /* The pointer pointed into the freed configuration: a WRITE_DAQ through it would
+     * fill an entry that the next configuration measures without having written it. */
+    Xcp_Sessions[sessionId].ctDaqListId = XCP_DAQLIST_UNDEF;
     return Xcp_AnswerOk(pTxPacket, pTxPacketSize);
 }
 
@@ -81,8 +84,19 @@ XCP_CMD_DECL(Xcp_CmdAllocDaq)
     (void)prevCmd;
     if (_AnyAllocatedListHasOdts(sessionId)) return ERR(XCP_ERR_SEQUENCE);
     uint count = Xcp_Get16(pRxPacket, 2u);
-    if (count > _Cfg(sessionId).maxDynDaqLists) return ERR(XCP_ERR_MEMORY_OVERFLOW);
-    Xcp_Sessions[sessionId].numDynDaqLists = static_cast<uint16>(count);
+    const Xcp_SessionConfig_t& sc = _Cfg(sessionId);
+    if (count > sc.maxDynDaqLists) return ERR(XCP_ERR_MEMORY_OVERFLOW);
+    /* Every list this makes is a new one, and so is every list a shrink gives up: none
+     * keeps the running state, mode, event or CAN id that a list of its number had
+     * (they have no ODTs, or ALLOC_DAQ would have been refused). */
+    Xcp_Session_t& s = Xcp_Sessions[sessionId];
+    const uint before = s.numDynDaqLists;
+    const uint renewed = count > before ? count : before;
+    for (uint d = 0u; d < renewed; ++d)
+        Xcp_ResetDaqList(sessionId, sc.numStatDaqLists + d);
+    if (renewed != 0u) Xcp_MemZero(sc.pDaqDynConfigs, renewed * sizeof(Xcp_DaqDynConfig_t));
+    s.numDynDaqLists = static_cast<uint16>(count);
+    s.ctDaqListId = XCP_DAQLIST_UNDEF;
     return Xcp_AnswerOk(pTxPacket, pTxPacketSize);
 }
 

@@ -54,8 +54,18 @@ XCP_CMD_DECL(Xcp_CmdGetSeed)
         Xcp_Seed_t* pSeed = nullptr;
         uint8 seedLen = 0u;
         XcpApp_GetSeed(sessionId, resource, &pSeed, &seedLen);
+        if (pSeed == nullptr || seedLen == 0u)
+        {
+            /* No seed could be made (the random source was not ready): the earlier
+             * exchange is forgotten too, so no key unlocks until a seed has gone out,
+             * and the tool asks again. */
+            s.unlockResource = 0u;
+            s.seedRemainBytes = 0u;
+            _DropKey(s);
+            return Xcp_AnswerError(pTxPacket, pTxPacketSize, XCP_ERR_CMD_BUSY);
+        }
         s.seedOrKey = pSeed;
-        s.seedRemainBytes = pSeed != nullptr ? seedLen : 0u;
+        s.seedRemainBytes = seedLen;
         s.keyRemainBytes = 0u;
         s.unlockResource = resource;
     }

@@ -51,6 +51,9 @@ void _ProcessSession(uint sessionId)
     s.rxCmdLen =
         static_cast<uint8>(sc.pGetRxLen != nullptr ? sc.pGetRxLen(sessionId, XCP_RX_CMD_CHANNEL) : 8u);
     const uint8 pid = pRx->pid;
+    /* Another node's broadcast is no part of this master's command stream: it is
+     * answered without ending a block in progress or becoming the previous command. */
+    const bool broadcast = XcpCan_IsBroadcastCmd(sessionId) != 0;
 
     if (s.isConnected == 0u && pid != XCP_CMD_CONNECT && pid != XCP_CMD_TRANSPORT_LAYER_CMD)
     {
@@ -58,7 +61,8 @@ void _ProcessSession(uint sessionId)
     }
     else
     {
-        if (s.downloadRemainBytes != 0u && !_ContinuesBlock(pid, s.prevCmd)) s.downloadRemainBytes = 0u;
+        if (s.downloadRemainBytes != 0u && !broadcast && !_ContinuesBlock(pid, s.prevCmd))
+            s.downloadRemainBytes = 0u;
         if (pid < XCP_LOWEST_CMD_PID)
         {
             result = Xcp_CmdUnknown(sessionId, pRx, pTx, s.prevCmd, &txSize);
@@ -75,7 +79,7 @@ void _ProcessSession(uint sessionId)
         {
             result = Xcp_CmdList[0xFFu - pid](sessionId, pRx, pTx, s.prevCmd, &txSize);
         }
-        s.prevCmd = result != 0u ? pid : static_cast<uint8>(XCP_CMD_CURR_CMD);
+        if (!broadcast || result == 0u) s.prevCmd = result != 0u ? pid : static_cast<uint8>(XCP_CMD_CURR_CMD);
     }
 
     if ((result & XCP_RX_READY) != 0u) sc.pRxNext(sessionId, XCP_RX_CMD_CHANNEL);
