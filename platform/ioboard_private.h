@@ -30,6 +30,9 @@
  * silent port still times out after the 1 s read wait. */
 #define IOBOARD_REPLY_DEADLINE_MS 1300u
 #define IOBOARD_THREAD_PRIORITY 50
+/* A silent board's probe pass: command pause, read pause and read wait. Failed passes
+ * of link state 0 are no shorter. */
+#define IOBOARD_PROBE_PASS_MS (IOBOARD_COMMAND_PAUSE_MS + IOBOARD_READ_PAUSE_MS + IOBOARD_READ_WAIT_MS)
 
 #define IOBOARD_FIRMWARE_SIZE 33792u
 #define IOBOARD_FLASH_BASE 0x7C00u

@@ -25,6 +25,7 @@ BOOL query_version_fields(U32* isBootloader)
 
 void link_state_probe_pass(void)
 {
+    const U64 start = ioboard_now_ms();
     {
         IoBoardLock lock;
         m_data.dataFlags = 0;
@@ -33,7 +34,16 @@ void link_state_probe_pass(void)
     ioboard_pause_ms(IOBOARD_COMMAND_PAUSE_MS);
     U32 boot = 0;
     const BOOL ok = query_version_fields(&boot);
-    if (!ok || m_data.stopRequest.load()) return;
+    if (m_data.stopRequest.load()) return;
+    if (!ok)
+    {
+        /* A dead line refuses the commands at once, and a wrong answer fails at once:
+         * the next try still comes no sooner than after a silent board's pass. */
+        const U64 end = start + IOBOARD_PROBE_PASS_MS;
+        const U64 now = ioboard_now_ms();
+        if (now < end) ioboard_pause_ms(static_cast<U32>(end - now));
+        return;
+    }
     ioboard_update_check();
 }
 

@@ -2,6 +2,7 @@
  * writes, and an optional receive thread per port that hands input to a callback. */
 #include "uart.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -46,6 +47,25 @@ UartPort* port_of(U32 port)
     return port < UART_MAX_PORTS ? &m_ports[port] : nullptr;
 }
 
+/* A hung-up line (carrier lost, the peer gone) stays readable for ever: poll reports it
+ * with POLLHUP or POLLERR and read() gives 0 bytes or an error. Such a read is a failed
+ * read, not "no data yet"; retrying it at once would spin. */
+bool read_failed(ssize_t got, short revents)
+{
+    if (got > 0) return false;
+    if (got < 0 && (errno == EAGAIN || errno == EINTR))
+        return (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    return true;
+}
+
+void pause_ms(U64 ms)
+{
+    struct timespec ts = {static_cast<time_t>(ms / 1000u), static_cast<long>(ms % 1000u) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR)
+    {
+    }
+}
+
 void* receive_thread(void* pArg)
 {
     UartPort* p = static_cast<UartPort*>(pArg);
@@ -54,14 +74,18 @@ void* receive_thread(void* pArg)
     {
         struct pollfd pfd = {p->handle, POLLIN, 0};
         if (poll(&pfd, 1, RECEIVE_POLL_MS) <= 0) continue;
-        if (!(pfd.revents & POLLIN))
+        if (pfd.revents & POLLIN)
         {
-            /* Hang-up or error without data: do not spin on it. */
-            usleep(RECEIVE_POLL_MS * 1000);
-            continue;
+            const ssize_t got = read(p->handle, buffer, sizeof(buffer));
+            if (got > 0)
+            {
+                p->callback(buffer, static_cast<U32>(got));
+                continue;
+            }
+            if (!read_failed(got, pfd.revents)) continue;
         }
-        ssize_t got = read(p->handle, buffer, sizeof(buffer));
-        if (got > 0) p->callback(buffer, static_cast<U32>(got));
+        /* Hung up or in error: wait as long as a quiet line would before looking again. */
+        pause_ms(RECEIVE_POLL_MS);
     }
     return nullptr;
 }
@@ -237,7 +261,13 @@ BOOL uart_read_buffer_wait(U32 port, U8* pBuffer, U32 length, U32 ms, U32* pCoun
             *pCount = static_cast<U32>(got);
             return 1;
         }
-        if (got < 0 && errno != EAGAIN && errno != EINTR) return 0;
+        if (read_failed(got, pfd.revents))
+        {
+            /* The wait fails, but only after its time: a caller that waits again at
+             * once (the I/O board's reader) is then paced as on a silent line. */
+            pause_ms(deadline - std::min(monotonic_ms(), deadline));
+            return 0;
+        }
     }
 }
 

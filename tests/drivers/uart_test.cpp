@@ -9,6 +9,7 @@
 #include <mutex>
 #include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -34,6 +35,16 @@ std::string received()
 {
     std::lock_guard guard(m_rxMutex);
     return m_rx;
+}
+
+/* CPU time of the whole process: the test thread only sleeps while it is measured, so
+ * what is spent is the driver's. */
+double process_cpu_seconds()
+{
+    struct rusage use = {};
+    getrusage(RUSAGE_SELF, &use);
+    return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+           static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
 }
 
 class Uart : public ::testing::Test
@@ -91,6 +102,13 @@ protected:
     }
     /* Input written on the master side reaches the slave asynchronously. */
     void settle() { std::this_thread::sleep_for(50ms); }
+    /* Closing the master side hangs the line up: the port then polls readable with
+     * POLLHUP and reads 0 bytes, as a serial line whose carrier dropped. */
+    void hang_up(U32 port)
+    {
+        close(masters[port]);
+        masters[port] = -1;
+    }
 
     TempDir dir;
     std::string m_pattern;
@@ -240,6 +258,51 @@ TEST_F(Uart, CallbackPortDeliversInputOnItsThreadAndRefusesPolledReads)
 
     EXPECT_EQ(uart_close(0), 1);
     EXPECT_EQ(uart_get_porthandle(0), -1);
+}
+
+/* Budgets are generous: an idle driver spends next to nothing, a spinning one a whole
+ * core for the time measured. */
+TEST_F(Uart, CallbackPortOnAHungUpLineDoesNotSpin)
+{
+    ASSERT_EQ(uart_open(0, 9, 1, 0, 0, collect), 1);
+    send(0, "before");
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (received().size() < 6 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(received(), "before");
+    hang_up(0);
+    std::this_thread::sleep_for(100ms);
+    const double cpu0 = process_cpu_seconds();
+    std::this_thread::sleep_for(2s);
+    const double spent = process_cpu_seconds() - cpu0;
+    EXPECT_LT(spent, 0.3) << "CPU seconds in 2 s with the line hung up";
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(uart_close(0), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s) << "the receive thread still stops";
+    EXPECT_EQ(received(), "before");
+}
+
+/* A caller that waits again after each empty wait, as the I/O board's reader does, must
+ * be paced by the wait on a hung-up line too, not spin. */
+TEST_F(Uart, WaitOnAHungUpLineFailsWithoutSpinning)
+{
+    ASSERT_EQ(uart_open(2, 9, 1, 0, 0, nullptr), 1);
+    hang_up(2);
+    U8 buffer[16];
+    const double cpu0 = process_cpu_seconds();
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    int waits = 0, delivered = 0;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        U32 count = 77;
+        delivered += uart_read_buffer_wait(2, buffer, sizeof(buffer), 200, &count);
+        EXPECT_EQ(count, 0u);
+        ++waits;
+    }
+    const double spent = process_cpu_seconds() - cpu0;
+    EXPECT_EQ(delivered, 0);
+    EXPECT_LT(spent, 0.3) << "CPU seconds in 2 s of waits on a hung-up line";
+    EXPECT_LE(waits, 12) << "each 200 ms wait returned early";
 }
 
 TEST_F(Uart, ReopeningWithoutCallbackStopsTheReceiveThread)

@@ -22,6 +22,18 @@ std::string framed(const std::string& text, bool lower = false)
     return body + cs + "\r";
 }
 
+/* The text followed straight by the checksum over it, with no "*" between: the sum
+ * itself is right, only the star is missing. */
+std::string checksummed_without_star(const std::string& text)
+{
+    unsigned sum = 0;
+    for (unsigned char c : text)
+        sum += c;
+    char cs[3];
+    snprintf(cs, sizeof cs, "%02X", sum & 0xFF);
+    return text + cs + "\r";
+}
+
 class Reader : public ::testing::Test
 {
 protected:
@@ -135,6 +147,9 @@ TEST_F(Reader, EdgeCasesOfTheByteRules)
         {"doubled CR returns the sentence once", framed("$P,0006") + "\r", {"$P,0006"}},
         {"star in the wrong place", "$P,0007*1\r" + framed("$P,0008"), {"$P,0008"}},
         {"non-hex checksum", "$P,0009*G1\r", {}},
+        {"no star before a right checksum",
+         checksummed_without_star("$P,0010,") + framed("$P,0011"),
+         {"$P,0011"}},
     };
     for (const Case& c : cases)
     {

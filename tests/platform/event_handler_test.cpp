@@ -104,6 +104,22 @@ TEST_F(UsbStick, AnnouncementWithoutLineEndWorksToo)
     EXPECT_STREQ(EventHandlerGetUSBStickPath(), "stick");
 }
 
+/* Whatever ends the line, the name is the folder's: a CR left on it names a folder that
+ * never exists, and the stick would be gone at the next query. */
+TEST_F(UsbStick, AnnouncementLineEndsOfEveryKindAreCut)
+{
+    for (const char* end : {"\r\n", "\r", "\n", "\r\nsecond line\r\n"})
+    {
+        SetUp();
+        announce(std::string("sdb1") + end, "sdb1");
+        EXPECT_TRUE(EventHandlerIsUSBStickInserted()) << "line end " << testing::PrintToString(end);
+        EXPECT_STREQ(EventHandlerGetUSBStickPath(), "sdb1") << "line end " << testing::PrintToString(end);
+        EXPECT_TRUE(EventHandlerIsUSBStickInserted())
+            << "the folder is still there; line end " << testing::PrintToString(end);
+        rmdir("/media/sdb1");
+    }
+}
+
 TEST_F(UsbStick, NamesThatLeaveMediaAreRefused)
 {
     // "." is "/media" itself, which always exists: the state would stay "inserted".

@@ -1,0 +1,73 @@
+/* The driver over the terminal's own serial port driver when the board's line hangs up:
+ * the fake board program is killed while it streams, so the port polls readable, reads
+ * nothing and refuses writes for as long as it stays open. */
+#include "session_fixture.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace
+{
+double process_cpu_seconds()
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+           static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+} // namespace
+
+#ifdef FAKE_IOBOARD_PROGRAM
+TEST_F(Session, HungUpLineIsRetriedAtTheSilentBoardsPaceWithoutSpinning)
+{
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const char* argv[] = {FAKE_IOBOARD_PROGRAM, "--pty", nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, FAKE_IOBOARD_PROGRAM, &actions, nullptr, const_cast<char**>(argv), environ),
+              0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string path;
+    char c = 0;
+    while (read(out[0], &c, 1) == 1 && c != '\n')
+        path += c;
+    close(out[0]);
+    ASSERT_FALSE(path.empty());
+    test_uart_set_device(path);
+    ASSERT_TRUE(ioboard_open());
+    const bool streaming = wait_until([] { return ioboard_is_running() == 1; });
+
+    /* Killed while it streams: its end of the line closes with the process. */
+    const std::string failed = "I/O Board: Failed to get version information!";
+    const int before = test_log_count(failed);
+    const double cpu0 = process_cpu_seconds();
+    kill(pid, SIGKILL);
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(streaming);
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const double spent = process_cpu_seconds() - cpu0;
+    const int failures = test_log_count(failed) - before;
+
+    /* The stream's 1 s read wait ends the link; a silent board is then retried about
+     * every 1.26 s (probe command, 250 ms pause, 10 ms pause, 1000 ms read wait): 5 s
+     * hold at most four passes, and a line that is dead is no reason to try faster. An idle driver spends
+     * next to no CPU; a spinning one a whole core. */
+    RecordProperty("cpu_ms", static_cast<int>(spent * 1000));
+    RecordProperty("version_failures", failures);
+    EXPECT_LT(spent, 0.3) << "CPU seconds in 5 s with the line hung up";
+    EXPECT_GE(failures, 2) << "the driver keeps trying";
+    EXPECT_LE(failures, 5) << "version queries in 5 s";
+    EXPECT_FALSE(ioboard_is_running());
+    EXPECT_EQ(ioboard_close(), 1);
+}
+#endif
