@@ -400,6 +400,64 @@ TEST_F(Buttons, ScreenChangeThrowsTheButtonsAway)
     EXPECT_TRUE(callLog().take().empty());
 }
 
+/* A screen of an application that draws over what is there, without blanking the front
+ * layer first: the buttons of the screen before must still be gone from it. */
+void drawOnlyAMark()
+{
+    blockfillEx(700, 400, 709, 409, RED, 100, LAYER2);
+}
+
+TEST_F(Buttons, ScreenChangeErasesTheOldButtonsOnAScreenThatDoesNotBlank)
+{
+    ButtonSetTextLine1(g_button, "Go", 14);
+    frame();
+    ASSERT_EQ(front(200, 40), kNormal);
+    MMIRegisterScreen(2, nullptr, drawOnlyAMark, nullptr, nullptr);
+    MMIScreenGoto(2);
+    frame();
+    EXPECT_EQ(front(195, 35), ALPHA_COLOR) << "the old button's image is erased";
+    EXPECT_EQ(front(304, 68), ALPHA_COLOR);
+    EXPECT_EQ(front(705, 405), RED) << "the new screen's drawing stays";
+    /* Three display buffers: each must be composed without the button. */
+    for (int i = 0; i < 3; ++i)
+    {
+        frame();
+        EXPECT_EQ(tp_display_buffer(tp_shown_buffer())[40 * 800 + 200], BLACK) << "shown buffer " << i;
+    }
+}
+
+/* A button that destroys itself when clicked, on a screen that makes it only once. */
+bool g_destroyed = false;
+void destroyMyself()
+{
+    g_destroyed = true;
+    ButtonDestory(g_button);
+}
+void buildSelfDestroyingButton()
+{
+    g_button = g_destroyed ? -1 : ButtonCreate(195, 35, normalImage().get(), destroyMyself);
+    ButtonSetPressImage(g_button, pressedImage().get());
+}
+
+TEST_F(Buttons, AButtonDestroyedByItsOwnClickIsErased)
+{
+    g_destroyed = false;
+    g_build = buildSelfDestroyingButton;
+    MMIInvalidate();
+    frame();
+    ASSERT_EQ(front(200, 40), kNormal);
+    tp_touch_press(200, 40);
+    frame();
+    ASSERT_EQ(front(200, 40), kPressed);
+    tp_touch_release();
+    frame();
+    ASSERT_TRUE(g_destroyed);
+    EXPECT_EQ(front(200, 40), ALPHA_COLOR) << "the destroyed button is not left on the display";
+    frame();
+    EXPECT_EQ(front(200, 40), ALPHA_COLOR);
+    EXPECT_EQ(tp_display_buffer(tp_shown_buffer())[40 * 800 + 200], BLACK);
+}
+
 TEST_F(Buttons, InitAgainIsHarmless)
 {
     ButtonInit();
