@@ -332,9 +332,12 @@ void MMIProcess(void)
 
     if (create)
     {
+        /* The pre-create hooks first, while the old screen's element boxes are still
+         * known: the buttons erase their drawings through them before they are forgotten,
+         * whether or not the new screen blanks the front layer. */
+        call_hooks(MMICALLBACKTYPE_PRECREATE);
         ElementResetAll();
         HotAreaResetAll();
-        call_hooks(MMICALLBACKTYPE_PRECREATE);
         call(screen.pCreate);
         call_hooks(MMICALLBACKTYPE_POSTCREATE);
     }

@@ -64,7 +64,9 @@ void Evict(Entry& e)
 }
 
 // Block of bytes for a new run at the ring's head, wrapping to its start when the
-// rest of the ring is too short; every run stored there before is dropped.
+// rest of the ring is too short; every run stored there before is dropped. The head
+// stays inside the ring: a run that ends on its last byte sends the next one to the
+// start, so even an empty run is placed at a byte of the ring.
 U32 TakeBytes(U32 bytes)
 {
     if (m_head + bytes > TEXT_RUN_CACHE_BYTES) m_head = 0;
@@ -72,6 +74,7 @@ U32 TakeBytes(U32 bytes)
     for (Entry& e : m_entries)
         if (e.valid && e.offset < start + bytes && start < e.offset + e.bytes) Evict(e);
     m_head = start + bytes;
+    if (m_head == TEXT_RUN_CACHE_BYTES) m_head = 0;
     return start;
 }
 
@@ -92,13 +95,12 @@ Entry& TakeEntry(U32 hash)
 
 TEXT_RUN_KEY_T TextRunKey(U32 font, U32 height, int spacing, const char* text)
 {
-    // FNV-1a over the text, then the numbers.
+    // FNV-1a over the text alone: one text in several fonts, heights or spacings
+    // shares a set, and the entries' own font, height and spacing tell its runs apart.
     U32 h = 2166136261u;
     U32 n = 0;
     for (const char* p = text; *p != '\0'; ++p, ++n)
         h = (h ^ static_cast<U8>(*p)) * 16777619u;
-    for (U32 v : {font, height, static_cast<U32>(spacing)})
-        h = (h ^ v) * 16777619u;
     return {font, height, spacing, text, n, h};
 }
 

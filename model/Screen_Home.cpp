@@ -175,8 +175,10 @@ void Screen_Home_Update(void)
     _DrawFace(GAUGE_CAN);
     outimageEx(565, 410, image_f4QFQ, 100U, ALPHA_INVARIANT, LAYER1);
     outimageEx(kx, ky, image_IKsE0, 100U, ALPHA_INVARIANT, LAYER1);
-    _DrawNeedle(GAUGE_SLIDER, values[GAUGE_SLIDER]);
+    /* Face before needle: the needle's edges blend with the back layer under them, which
+     * must already hold the face, also in the first pass after the screen is built. */
     _DrawFace(GAUGE_SLIDER);
+    _DrawNeedle(GAUGE_SLIDER, values[GAUGE_SLIDER]);
     _DrawNeedle(GAUGE_BATTERY, values[GAUGE_BATTERY]);
     _DrawNeedle(GAUGE_KNOB, values[GAUGE_KNOB]);
     _DrawNeedle(GAUGE_CAN, values[GAUGE_CAN]);

@@ -1,7 +1,9 @@
 /* Touch buttons: the table of 200 buttons, their hot-area handlers (press, release,
  * click with its beep, hold) and the per-pass erase and redraw on the front layer. */
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include "button.h"
 #include "buzzer.h"
 #include "elements.h"
@@ -34,6 +36,15 @@ BUTTON_T* button_of(uintptr_t callbackData)
 void call(BUTTONCALLBACKFUNC_T func)
 {
     if (func != nullptr) func();
+}
+
+/* A computed coordinate held at the ends of the range, as the hot areas do: a button
+ * placed near the ends, or a caption of an extreme size, saturates instead of
+ * overflowing. */
+S32 saturate(S64 v)
+{
+    return static_cast<S32>(
+        std::clamp<S64>(v, std::numeric_limits<S32>::min(), std::numeric_limits<S32>::max()));
 }
 
 /* Copies at most 254 characters and always terminates. */
@@ -113,28 +124,30 @@ void draw_button(const BUTTON_T& b)
     const U16 colour = pressed ? b.pressedTextColour : b.textColour;
     if (pressed && image == nullptr) return; /* no pressed image: nothing at all this pass */
 
-    const S32 cx = r.Left + (r.Right - r.Left) / 2;
-    const S32 h = r.Bottom - r.Top;
+    const S64 left = r.Left;
+    const S64 top = r.Top;
+    const S32 cx = saturate(left + (r.Right - left) / 2);
+    const S64 h = r.Bottom - top;
     if (image != nullptr)
         outimageExEle(b.elementId, r.Left, r.Top, image, b.opacity, ALPHA_INVARIANT, LAYER2);
 
     if (b.textLine1[0] != '\0')
     {
-        const S32 size1 = static_cast<S32>(b.text1Size);
+        const S64 size1 = b.text1Size;
         if (b.textLine2[0] != '\0')
         {
-            const S32 size2 = static_cast<S32>(b.text2Size);
-            draw_text(b, b.textLine1, b.text1Size, cx, r.Top + h / 3 - size1 / 2, colour);
-            draw_text(b, b.textLine2, b.text2Size, cx, r.Top + (h / 3) * 2 - size2 / 2, colour);
+            const S64 size2 = b.text2Size;
+            draw_text(b, b.textLine1, b.text1Size, cx, saturate(top + h / 3 - size1 / 2), colour);
+            draw_text(b, b.textLine2, b.text2Size, cx, saturate(top + (h / 3) * 2 - size2 / 2), colour);
         }
         else
         {
-            draw_text(b, b.textLine1, b.text1Size, cx, r.Top + h / 2 - size1 / 2, colour);
+            draw_text(b, b.textLine1, b.text1Size, cx, saturate(top + h / 2 - size1 / 2), colour);
         }
     }
     if (b.textUnder[0] != '\0')
-        draw_text(b, b.textUnder, b.underTextSize, cx, r.Bottom + static_cast<S32>(b.underTextSize) / 2,
-                  colour);
+        draw_text(b, b.textUnder, b.underTextSize, cx,
+                  saturate(static_cast<S64>(r.Bottom) + b.underTextSize / 2), colour);
 }
 
 void _ButtonDraw(void)
@@ -183,7 +196,8 @@ BUTTONHANDLE_T ButtonCreate(S32 x, S32 y, const BITMAPA* pBitmap, BUTTONCALLBACK
         b.pClickFunc = pClickedFunc;
 
         /* One row taller than the image: the drawing takes Bottom - Top as its height. */
-        const GFX_RECT_T area{x, y, x + static_cast<S32>(pBitmap->x) - 1, y + static_cast<S32>(pBitmap->y)};
+        const GFX_RECT_T area{x, y, saturate(static_cast<S64>(x) + pBitmap->x - 1),
+                              saturate(static_cast<S64>(y) + pBitmap->y)};
         b.handleHotArea = HotAreaCreate(&area, _ButtonHandlerPress, _ButtonHandlerRelease, i);
         HotAreaSetClickedCallback(b.handleHotArea, _ButtonHandlerClicked);
         return static_cast<BUTTONHANDLE_T>(i);

@@ -1,9 +1,11 @@
 /* Key bar: the per-pass key state machine (press with its beep, hold, repeat, release),
  * chords, the band drawing below the visible screen and the show/hide animation of its
  * overlay; reset on every screen change through the screen manager's hooks. */
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include "buttonbar.h"
 #include "buzzer.h"
 #include "keypad.h"
@@ -30,6 +32,12 @@ std::array<KEYPADMASK_T, BUTTONBAR_MAX_KEYMASK_HOOKS> m_keypadMasks{};
 std::atomic<BOOL> m_isKeyCallbacksDisabled{FALSE};
 U8 m_prevKeypadCode = 0;
 U32 m_prevKeypadCodeTimeMs = 0;
+/* The last pass with a key down, or the last change of the code: the timed bar hides this
+ * long after the keys went quiet, never under a held key. */
+U32 m_lastKeyActivityTimeMs = 0;
+/* Per key: its press woke the timed bar, which then was not shown; that press only shows
+ * the bar, so neither its holds nor its release act. */
+std::array<bool, BUTTONBAR_NUM_KEYS> m_isKeyWaking{};
 
 KEYPADKEYS_T* key_of(KEYINDEX_T keyIndex)
 {
@@ -41,6 +49,14 @@ BUTTONBARKEY_T* bar_key_of(KEYINDEX_T keyIndex)
 {
     return static_cast<U32>(keyIndex) < BUTTONBAR_NUM_KEYS ? &m_buttonBar.keys[static_cast<size_t>(keyIndex)]
                                                            : nullptr;
+}
+
+/* A computed coordinate held at the ends of the range, as the hot areas do: extreme
+ * heights and caption sizes saturate instead of overflowing. */
+S32 saturate(S64 v)
+{
+    return static_cast<S32>(
+        std::clamp<S64>(v, std::numeric_limits<S32>::min(), std::numeric_limits<S32>::max()));
 }
 
 void copy_text(char (&dst)[BUTTONBAR_TEXT_SIZE], const char* src)
@@ -64,16 +80,27 @@ void _ButtonBarDoKeyCallback(BUTTONBAR_CALLBACK_T func)
     func();
 }
 
+/* A press that finds the timed bar not fully shown. */
+bool wakes_the_bar()
+{
+    return m_buttonBar.mode == BUTTONBARMODE_VISIBLE_WITH_TIMEOUT &&
+           m_buttonBar.state != BUTTONBARSTATE_ACTIVE && m_buttonBar.state != BUTTONBARSTATE_DISABLED;
+}
+
 void _ButtonBarCheckKeys(U8 code, U32 now)
 {
     for (size_t i = 0; i < m_keypadKeys.size(); ++i)
     {
         KEYPADKEYS_T& key = m_keypadKeys[i];
         const bool down = (code & (1u << i)) != 0;
+        /* A waking press's holds and release stay silent, also once the bar is shown. */
+        const BUTTONBAR_CALLBACK_T pHold = m_isKeyWaking[i] ? nullptr : key.pKeyHoldFunc;
+        const BUTTONBAR_CALLBACK_T pRelease = m_isKeyWaking[i] ? nullptr : key.pKeyReleaseFunc;
         if (down && key.state == KEYSTATE_UP)
         {
             key.state = KEYSTATE_DOWN;
             key.stateChangeTimeMs = now;
+            m_isKeyWaking[i] = wakes_the_bar();
             buzzer_out_timed(BUTTONBAR_KEY_BEEP_MS);
             _ButtonBarDoKeyCallback(key.pKeyPressFunc);
         }
@@ -83,7 +110,7 @@ void _ButtonBarCheckKeys(U8 code, U32 now)
             {
                 key.state = KEYSTATE_HOLD;
                 key.stateChangeTimeMs = now;
-                _ButtonBarDoKeyCallback(key.pKeyHoldFunc);
+                _ButtonBarDoKeyCallback(pHold);
             }
         }
         else if (down && key.state == KEYSTATE_HOLD)
@@ -91,14 +118,15 @@ void _ButtonBarCheckKeys(U8 code, U32 now)
             if (key.keyRepeatTimeMs != 0 && now - key.stateChangeTimeMs >= key.keyRepeatTimeMs)
             {
                 key.stateChangeTimeMs = now;
-                _ButtonBarDoKeyCallback(key.pKeyHoldFunc);
+                _ButtonBarDoKeyCallback(pHold);
             }
         }
         else if (!down && key.state != KEYSTATE_UP)
         {
             key.state = KEYSTATE_UP;
             key.stateChangeTimeMs = now;
-            _ButtonBarDoKeyCallback(key.pKeyReleaseFunc);
+            m_isKeyWaking[i] = false;
+            _ButtonBarDoKeyCallback(pRelease);
         }
     }
 }
@@ -147,18 +175,19 @@ void draw_key(size_t i, U8 code)
     if (key.textLine1[0] == '\0') return;
     TextSetFont(key.fontIndex, key.fontSize, HORIZONTAL_ALIGNMENT_CENTRE, kTextSpacing);
     const S32 cx = x + w / 10;
-    const S32 cy = h + static_cast<S32>(m_buttonBar.height / 2);
-    const S32 size = static_cast<S32>(key.fontSize);
+    const S64 cy = static_cast<S64>(h) + m_buttonBar.height / 2;
+    const S64 size = key.fontSize;
     if (key.textLine2[0] != '\0')
     {
-        outtextxyftExEle(ELEMENTID_INVALID, cx, cy - size, key.textLine1, key.fontColour, kFullOpacity,
+        outtextxyftExEle(ELEMENTID_INVALID, cx, saturate(cy - size), key.textLine1, key.fontColour,
+                         kFullOpacity, LAYER2);
+        outtextxyftExEle(ELEMENTID_INVALID, cx, saturate(cy), key.textLine2, key.fontColour, kFullOpacity,
                          LAYER2);
-        outtextxyftExEle(ELEMENTID_INVALID, cx, cy, key.textLine2, key.fontColour, kFullOpacity, LAYER2);
     }
     else
     {
-        outtextxyftExEle(ELEMENTID_INVALID, cx, cy - size / 2, key.textLine1, key.fontColour, kFullOpacity,
-                         LAYER2);
+        outtextxyftExEle(ELEMENTID_INVALID, cx, saturate(cy - size / 2), key.textLine1, key.fontColour,
+                         kFullOpacity, LAYER2);
     }
 }
 
@@ -173,7 +202,7 @@ void _ButtonBarDraw(U8 code)
     const S32 w = gScreenWidth;
     const S32 h = gScreenHeight;
     /* The band starts at the first row below the visible screen; the fill covers height + 1 rows. */
-    blockfillEx(0, h, w - 1, h + static_cast<S32>(m_buttonBar.height), m_buttonBar.backgroundColour,
+    blockfillEx(0, h, w - 1, saturate(static_cast<S64>(h) + m_buttonBar.height), m_buttonBar.backgroundColour,
                 kFullOpacity, LAYER2);
     if (m_buttonBar.pBackgroundBitmap != nullptr)
         outimageEx(0, h, m_buttonBar.pBackgroundBitmap, kFullOpacity, ALPHA_INVARIANT, LAYER2);
@@ -196,14 +225,14 @@ void _ButtonBarAnimate(U32 now)
     }
 
     const bool slide = bar.animation == BUTTONBARANIMATION_SLIDE;
-    const U32 sinceKeyChange = now - m_prevKeypadCodeTimeMs;
+    const U32 sinceKeyActivity = now - m_lastKeyActivityTimeMs;
     /* Signed: the shown height minus the step may go below zero. */
     const S64 shown = static_cast<S64>(GetButtonOverlayHeight());
     switch (bar.state)
     {
         case BUTTONBARSTATE_ACTIVE:
             SetButtonOverlayHeight(bar.height);
-            if (sinceKeyChange >= BUTTONBAR_TIMEOUT_MS) bar.state = BUTTONBARSTATE_HIDING;
+            if (sinceKeyActivity >= BUTTONBAR_TIMEOUT_MS) bar.state = BUTTONBARSTATE_HIDING;
             break;
         case BUTTONBARSTATE_HIDING:
         {
@@ -221,7 +250,7 @@ void _ButtonBarAnimate(U32 now)
         }
         case BUTTONBARSTATE_HIDDEN:
             SetButtonOverlayHeight(0);
-            if (sinceKeyChange <= BUTTONBAR_TIMEOUT_MS - 1) bar.state = BUTTONBARSTATE_SHOWING;
+            if (sinceKeyActivity <= BUTTONBAR_TIMEOUT_MS - 1) bar.state = BUTTONBARSTATE_SHOWING;
             break;
         case BUTTONBARSTATE_SHOWING:
         {
@@ -260,6 +289,7 @@ void _ButtonBarProcess(void)
         BOOL blocked = TRUE;
         m_isKeyCallbacksDisabled.compare_exchange_strong(blocked, FALSE);
     }
+    if (code != 0 || code != m_prevKeypadCode) m_lastKeyActivityTimeMs = now;
     if (code != m_prevKeypadCode)
     {
         m_prevKeypadCode = code;
@@ -282,6 +312,8 @@ void ButtonBarInit(void)
     m_isKeyCallbacksDisabled.store(FALSE);
     m_prevKeypadCode = 0;
     m_prevKeypadCodeTimeMs = get_uptime_milliseconds();
+    m_lastKeyActivityTimeMs = m_prevKeypadCodeTimeMs;
+    m_isKeyWaking.fill(false);
     ButtonBarReset();
     MMIRegisterCallback(MMICALLBACKTYPE_PREPROCESS, _ButtonBarProcess);
     MMIRegisterCallback(MMICALLBACKTYPE_PRECREATE, ButtonBarReset);

@@ -2,12 +2,15 @@
  * pivot at the origin, zero direction up; it is scaled, turned and moved onto the gauge
  * and filled anti-aliased. Single-precision arithmetic throughout, as the drawn pixels
  * must be the same on every target. */
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <numbers>
 #include "antialias.h"
 #include "gauge.h"
+#include "gfx_types.h"
 #include "outimage.h"
 #include "text_output.h"
 #include "vertex.h"
@@ -42,6 +45,37 @@ template <typename Int> Int saturate(double v)
 bool has_scale(const GAUGE_T& g)
 {
     return std::isfinite(g.scaleFactor) && g.scaleFactor > 0.0f;
+}
+
+/* Markers a scale can show: one per pixel along its rim (radius 100 units), and of a rim
+ * larger than the largest layer no more than go round that layer's edge. A count beyond
+ * this would only smear the markers into a ring, and a caller's extreme count must not
+ * overflow or keep the pass drawing for long. */
+constexpr double kLargestVisibleRim = 2.0 * (MAX_SCREEN_WIDTH + 2.0 * MAX_SCREEN_HEIGHT);
+
+double marker_limit(const GAUGE_T& g)
+{
+    return std::min(2.0 * std::numbers::pi * 100.0 * static_cast<double>(g.scaleFactor), kLargestVisibleRim);
+}
+
+/* The marker counts drawn: major markers only when the scale can show every gap between
+ * them (else none at all, and no numbers), minor markers only when a count of 0 or more
+ * fits with them. A count that cannot be drawn draws none of its markers; the major
+ * markers then still lie one major step apart. */
+struct MarkerCounts
+{
+    int major;
+    int minor;
+};
+
+MarkerCounts drawn_markers(const GAUGE_T& g)
+{
+    const double limit = marker_limit(g);
+    const double gaps = static_cast<double>(g.markersMajor) - 1.0;
+    if (gaps > limit) return {0, 0};
+    const double minor = static_cast<double>(g.markersMinor);
+    const bool minorFits = g.markersMinor >= 0 && gaps * (minor + 1.0) <= limit;
+    return {g.markersMajor, minorFits ? g.markersMinor : 0};
 }
 
 /* The scale number of a marker, "%0.0f" when it fits, else kNoNumber. */
@@ -120,9 +154,10 @@ void vGaugeCreate(GAUGE_T* pGauge)
 {
     if (pGauge == nullptr || pGauge->markersMajor < 2 || !has_scale(*pGauge)) return;
     const GAUGE_T& g = *pGauge;
+    const MarkerCounts counts = drawn_markers(g);
 
     const float majorStep = total_arc(g) / static_cast<float>(g.markersMajor - 1);
-    float minorStep = majorStep / static_cast<float>(g.markersMinor + 1);
+    float minorStep = majorStep / static_cast<float>(counts.minor + 1);
     if (g.arcDirection == DIRECTION_CounterClockWise) minorStep = -minorStep;
     float angle = g.angleStartDeg;
 
@@ -133,7 +168,7 @@ void vGaugeCreate(GAUGE_T* pGauge)
     const S64 numberLift = saturate<S32>(g.scaleFactor * 8.0);
     const float valueStep = (g.maxValue - g.minValue) / static_cast<float>(g.markersMajor - 1);
 
-    for (int i = 0; i < g.markersMajor; ++i)
+    for (int i = 0; i < counts.major; ++i)
     {
         fill_marker(g, kBigMarker, angle);
 
@@ -147,8 +182,8 @@ void vGaugeCreate(GAUGE_T* pGauge)
                         saturate<S32>(static_cast<double>(top)), text.data(), g.markerColour, 100, LAYER1);
         angle += minorStep;
 
-        if (i == g.markersMajor - 1) break;
-        for (int m = 0; m < g.markersMinor; ++m)
+        if (i == counts.major - 1) break;
+        for (int m = 0; m < counts.minor; ++m)
         {
             fill_marker(g, kSmallMarker, angle);
             angle += minorStep;

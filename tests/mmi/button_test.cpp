@@ -2,6 +2,7 @@
  * callbacks with the click beep, hold, the per-pass erase and redraw on the front layer
  * (pixels), caption positions (recorded text calls), the table and its reset. */
 #include <gtest/gtest.h>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -302,6 +303,96 @@ TEST_F(Buttons, TextsHoldAtMost254Characters)
     EXPECT_EQ(textCalls()[0].fontSize, 12u);
 }
 
+/* ---- Extreme positions and caption sizes ----------------------------------------- */
+
+constexpr S32 kMax = std::numeric_limits<S32>::max();
+constexpr S32 kMin = std::numeric_limits<S32>::min();
+
+/* The hot area and the caption positions are the exact values of the rules above, held
+ * at the ends of the coordinate range (as the hot areas hold theirs), never wrapped. */
+struct ExtremeCase
+{
+    const char* name;
+    S32 x, y;
+    U32 size1, size2, underSize;
+    GFX_RECT_T area;
+    std::vector<S32> ys; /* y of each text call */
+};
+
+std::ostream& operator<<(std::ostream& os, const ExtremeCase& c)
+{
+    return os << c.name;
+}
+
+const std::vector<ExtremeCase> kExtremeCases = {
+    /* 110 x 34 at the top end: right and bottom held at the end; H = 5, cy = Top + 2. */
+    {"NearTheTopEnd",
+     kMax - 5,
+     kMax - 5,
+     14,
+     0,
+     12,
+     {kMax - 5, kMax - 5, kMax, kMax},
+     {kMax - 5 + 2 - 7, kMax}},
+    {"AtTheBottomEnd",
+     kMin,
+     kMin,
+     14,
+     0,
+     12,
+     {kMin, kMin, kMin + 109, kMin + 34},
+     {kMin + 17 - 7, kMin + 34 + 6}},
+    /* Sizes of half the range and more at (195, 35): Top + H/2 - size/2 and Bottom + size/2. */
+    {"HugeSizes", 195, 35, 0xFFFFFFFFu, 0, 0xFFFFFFFFu, {195, 35, 304, 69}, {35 + 17 - 0x7FFFFFFF, kMax}},
+    {"TwoLinesOfHalfTheRange",
+     195,
+     35,
+     0x80000000u,
+     0x80000000u,
+     0,
+     {195, 35, 304, 69},
+     {35 + 11 - 0x40000000, 35 + 22 - 0x40000000}},
+};
+
+class ExtremeButtons : public Buttons, public ::testing::WithParamInterface<ExtremeCase>
+{
+};
+
+const ExtremeCase* g_extreme = nullptr;
+void buildExtremeButton()
+{
+    const ExtremeCase& c = *g_extreme;
+    g_button = ButtonCreate(c.x, c.y, normalImage().get(), clicked);
+    ButtonSetTextLine1(g_button, "A", c.size1);
+    ButtonSetTextLine2(g_button, c.size2 != 0 ? "B" : "", c.size2);
+    ButtonSetUnderText(g_button, c.underSize != 0 ? "U" : "", c.underSize);
+}
+
+TEST_P(ExtremeButtons, SaturateInsteadOfOverflowing)
+{
+    g_extreme = &GetParam();
+    g_build = buildExtremeButton;
+    vLcdBlankerEx(BLACK, ALPHA_COLOR);
+    MMIInvalidate();
+    frame();
+    clearTextCalls();
+    frame();
+    GFX_RECT_T r{};
+    HotAreaGet(0, &r);
+    EXPECT_EQ(r.Left, g_extreme->area.Left);
+    EXPECT_EQ(r.Top, g_extreme->area.Top);
+    EXPECT_EQ(r.Right, g_extreme->area.Right);
+    EXPECT_EQ(r.Bottom, g_extreme->area.Bottom);
+    const auto calls = textCalls();
+    ASSERT_EQ(calls.size(), g_extreme->ys.size());
+    for (size_t i = 0; i < calls.size(); ++i)
+        EXPECT_EQ(calls[i].y, g_extreme->ys[i]) << i;
+    g_extreme = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Button, ExtremeButtons, ::testing::ValuesIn(kExtremeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 /* ---- Table ------------------------------------------------------------------------ */
 
 TEST_F(Buttons, CreateRefusesANullImageAndAFullTable)
@@ -398,6 +489,64 @@ TEST_F(Buttons, ScreenChangeThrowsTheButtonsAway)
     tp_touch_press(200, 40);
     frame();
     EXPECT_TRUE(callLog().take().empty());
+}
+
+/* A screen of an application that draws over what is there, without blanking the front
+ * layer first: the buttons of the screen before must still be gone from it. */
+void drawOnlyAMark()
+{
+    blockfillEx(700, 400, 709, 409, RED, 100, LAYER2);
+}
+
+TEST_F(Buttons, ScreenChangeErasesTheOldButtonsOnAScreenThatDoesNotBlank)
+{
+    ButtonSetTextLine1(g_button, "Go", 14);
+    frame();
+    ASSERT_EQ(front(200, 40), kNormal);
+    MMIRegisterScreen(2, nullptr, drawOnlyAMark, nullptr, nullptr);
+    MMIScreenGoto(2);
+    frame();
+    EXPECT_EQ(front(195, 35), ALPHA_COLOR) << "the old button's image is erased";
+    EXPECT_EQ(front(304, 68), ALPHA_COLOR);
+    EXPECT_EQ(front(705, 405), RED) << "the new screen's drawing stays";
+    /* Three display buffers: each must be composed without the button. */
+    for (int i = 0; i < 3; ++i)
+    {
+        frame();
+        EXPECT_EQ(tp_display_buffer(tp_shown_buffer())[40 * 800 + 200], BLACK) << "shown buffer " << i;
+    }
+}
+
+/* A button that destroys itself when clicked, on a screen that makes it only once. */
+bool g_destroyed = false;
+void destroyMyself()
+{
+    g_destroyed = true;
+    ButtonDestory(g_button);
+}
+void buildSelfDestroyingButton()
+{
+    g_button = g_destroyed ? -1 : ButtonCreate(195, 35, normalImage().get(), destroyMyself);
+    ButtonSetPressImage(g_button, pressedImage().get());
+}
+
+TEST_F(Buttons, AButtonDestroyedByItsOwnClickIsErased)
+{
+    g_destroyed = false;
+    g_build = buildSelfDestroyingButton;
+    MMIInvalidate();
+    frame();
+    ASSERT_EQ(front(200, 40), kNormal);
+    tp_touch_press(200, 40);
+    frame();
+    ASSERT_EQ(front(200, 40), kPressed);
+    tp_touch_release();
+    frame();
+    ASSERT_TRUE(g_destroyed);
+    EXPECT_EQ(front(200, 40), ALPHA_COLOR) << "the destroyed button is not left on the display";
+    frame();
+    EXPECT_EQ(front(200, 40), ALPHA_COLOR);
+    EXPECT_EQ(tp_display_buffer(tp_shown_buffer())[40 * 800 + 200], BLACK);
 }
 
 TEST_F(Buttons, InitAgainIsHarmless)

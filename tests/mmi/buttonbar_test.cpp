@@ -3,6 +3,7 @@
  * after a screen change, the timeout and slide animation of the overlay, and the band's
  * drawing (pixels of the front layer below the screen, recorded caption calls). */
 #include <gtest/gtest.h>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -400,7 +401,8 @@ TEST_F(KeyBar, TimeoutModeHidesFiveSecondsAfterTheLastKeyChange)
     pass(10);
     EXPECT_EQ(GetButtonOverlayHeight(), 0u);
 
-    /* A press on the hidden bar only shows it (and beeps). */
+    /* A press on the hidden bar only shows it (and beeps): neither its press nor the
+     * release that follows once the bar is shown acts. */
     keys(KEYMASK_1);
     keys(KEYMASK_1);
     keys(KEYMASK_1);
@@ -408,7 +410,61 @@ TEST_F(KeyBar, TimeoutModeHidesFiveSecondsAfterTheLastKeyChange)
     EXPECT_TRUE(callLog().take().empty());
     EXPECT_EQ(tp_buzzer_timed_calls(), 2u);
     keys(0);
-    EXPECT_EQ(callLog().take(), (Log{"release1"})) << "keys act once the bar is shown";
+    EXPECT_TRUE(callLog().take().empty()) << "the waking tap only shows the bar";
+    keys(KEYMASK_1);
+    keys(0);
+    EXPECT_EQ(callLog().take(), (Log{"press1", "release1"})) << "keys act once the bar is shown";
+}
+
+void configureTimeoutWithHold()
+{
+    configureTimeout();
+    ButtonBarRegisterKeyHoldCallback(KEYINDEX_2, keyHold<2>, 1000, 200);
+}
+
+TEST_F(KeyBar, AHeldKeyKeepsTheTimedBarShownAndItsCallbacksGoing)
+{
+    g_slide = false;
+    start(configureTimeoutWithHold);
+    keys(KEYMASK_2);
+    /* Held for 8 s, a pass every 10 ms: the bar stays under the finger. */
+    for (int t = 10; t <= 8000; t += 10)
+    {
+        pass(10);
+        ASSERT_EQ(GetButtonOverlayHeight(), 48u) << "held for " << t << " ms";
+    }
+    keys(0);
+    Log expected = {"press2"};
+    for (int t = 1000; t <= 8000; t += 200)
+        expected.push_back("hold2@" + std::to_string(t));
+    expected.push_back("release2");
+    EXPECT_EQ(callLog().take(), expected);
+    /* The time-out counts from the release. */
+    pass(4980);
+    EXPECT_EQ(GetButtonOverlayHeight(), 48u);
+    pass(20);
+    pass(10);
+    EXPECT_EQ(GetButtonOverlayHeight(), 0u);
+}
+
+TEST_F(KeyBar, AKeyHeldOnTheHiddenBarOnlyShowsIt)
+{
+    g_slide = false;
+    start(configureTimeoutWithHold);
+    pass(5000);
+    pass(10);
+    ASSERT_EQ(GetButtonOverlayHeight(), 0u);
+    keys(KEYMASK_2);
+    for (int t = 10; t <= 3000; t += 10)
+        pass(10);
+    EXPECT_EQ(GetButtonOverlayHeight(), 48u);
+    keys(0);
+    EXPECT_TRUE(callLog().take().empty()) << "the waking press neither holds nor releases";
+    EXPECT_EQ(tp_buzzer_timed_calls(), 1u);
+    keys(KEYMASK_2);
+    pass(1000);
+    keys(0);
+    EXPECT_EQ(callLog().take(), (Log{"press2", "hold2@1000", "release2"}));
 }
 
 TEST_F(KeyBar, SlideTakes24PassesToHideAnd24ToShow)
@@ -563,6 +619,36 @@ TEST_F(KeyBar, InvisibleBarDrawsNothing)
     keys(KEYMASK_2);
     EXPECT_TRUE(textCalls().empty());
     EXPECT_EQ(front(300, H), kBackground);
+}
+
+/* Caption sizes and band heights at the ends of their range: positions are the exact
+ * values of the placement rules, held at the ends of the coordinate range. */
+constexpr S32 kMax = std::numeric_limits<S32>::max();
+constexpr U32 kHalfRange = 0x80000000u;
+
+void configureExtremeBand()
+{
+    ButtonBarSetMode(BUTTONBARMODE_VISIBLE_ALWAYS);
+    ButtonBarSetHeight(0xFFFFFFFFu);
+    ButtonBarSetKeyText(KEYINDEX_1, FONT_INDEX_TTARIAL, kHalfRange, 0x1111, "Two", "lines");
+    ButtonBarSetKeyText(KEYINDEX_2, FONT_INDEX_TTARIAL, 0xFFFFFFFFu, 0x1111, "One", nullptr);
+}
+
+TEST_F(KeyBar, ExtremeCaptionSizesAndHeightSaturate)
+{
+    start(configureExtremeBand);
+    keys(KEYMASK_1);
+    const auto calls = textCalls();
+    ASSERT_EQ(calls.size(), 3u);
+    /* cy = H + height / 2 = 240 + 2147483647, beyond the range. */
+    const S64 cy = H + 0x7FFFFFFFll;
+    EXPECT_EQ(calls[0].y, static_cast<S32>(cy - kHalfRange)) << "first of two lines: cy - size";
+    EXPECT_EQ(calls[1].y, kMax) << "second line at cy";
+    EXPECT_EQ(calls[2].y, static_cast<S32>(cy - 0xFFFFFFFFll / 2)) << "one line: cy - size / 2";
+    EXPECT_EQ(calls[0].fontSize, kHalfRange);
+    EXPECT_EQ(calls[2].fontSize, 0xFFFFFFFFu);
+    EXPECT_EQ(GetButtonOverlayHeight(), static_cast<U32>(H)) << "the overlay is at most the screen";
+    EXPECT_EQ(front(300, 2 * H - 1), 0xFFFF) << "the band's default background fills to the layer's end";
 }
 
 TEST_F(KeyBar, KeyTextsHoldAtMost254Characters)

@@ -103,8 +103,9 @@ void touchPressed(uintptr_t)
     callLog().add("touch");
 }
 
-/* In the pre-create hook the hot areas and element records of the old screen are gone. */
-void checkResetInPreCreate()
+/* In the pre-create hooks the old screen's hot areas and element records are still there
+ * (the buttons erase themselves through them); by the post-create hooks they are gone. */
+void checkOldScreenRecords()
 {
     GFX_RECT_T r{};
     callLog().add(ElementGetPrevRect(42, &r) ? "elements kept" : "elements reset");
@@ -118,7 +119,8 @@ TEST_F(ScreenManager, InvalidatedPassRunsEveryStepInOrderAndOnlyOnce)
     MMIScreenGoto(1);
     MMIProcess();
     registerHookOfEveryKind<0>();
-    MMIRegisterCallback(MMICALLBACKTYPE_PRECREATE, checkResetInPreCreate);
+    MMIRegisterCallback(MMICALLBACKTYPE_PRECREATE, checkOldScreenRecords);
+    MMIRegisterCallback(MMICALLBACKTYPE_POSTCREATE, checkOldScreenRecords);
 
     /* An element with a previous box and a hot area that the touch presses this pass. */
     ElementUpdate(42, 10, 10, 20, 20);
@@ -131,8 +133,9 @@ TEST_F(ScreenManager, InvalidatedPassRunsEveryStepInOrderAndOnlyOnce)
 
     MMIInvalidate();
     EXPECT_TRUE(callLog().take().empty()) << "invalidation calls nothing by itself";
-    EXPECT_EQ(pass(), (Log{"touch", "PREPROCESS0", "PRECREATE0", "elements reset", "areas reset", "create1",
-                           "POSTCREATE0", "PREUPDATE0", "update1", "POSTUPDATE0", "POSTPROCESS0"}));
+    EXPECT_EQ(pass(), (Log{"touch", "PREPROCESS0", "PRECREATE0", "elements kept", "areas kept", "create1",
+                           "POSTCREATE0", "elements reset", "areas reset", "PREUPDATE0", "update1",
+                           "POSTUPDATE0", "POSTPROCESS0"}));
     EXPECT_EQ(pass(), (Log{"PREPROCESS0", "PREUPDATE0", "update1", "POSTUPDATE0", "POSTPROCESS0"}));
 }
 

@@ -306,3 +306,35 @@ TEST_F(Screens, DialFacesAreRoundOnTheBackground)
         }
     }
 }
+
+/* The slider gauge on the first composed frame after Home is entered: its needle is
+ * blended over the face it points across, as on every later frame, never over the
+ * background that lay there before the face was first drawn. Nothing moves between the
+ * passes (the slider shows 50 on each), so the gauge's box is the same on every frame. */
+TEST_F(Screens, SliderGaugeIsWholeOnTheFirstFrame)
+{
+    constexpr S32 l = 561, t = 211, r = 739, b = 389;
+    auto box = [](const U16* f)
+    {
+        std::vector<U16> out;
+        for (S32 y = t; y <= b; ++y)
+            for (S32 x = l; x <= r; ++x)
+                out.push_back(f[y * 800 + x]);
+        return out;
+    };
+    pass();
+    const std::vector<U16> first = box(frame());
+    ASSERT_EQ(KorvexOneCustomerDemo_B.DataTypeConversion, 50.0f);
+    for (int i = 0; i < 3; ++i)
+    {
+        pass();
+        const std::vector<U16> later = box(frame());
+        ASSERT_EQ(KorvexOneCustomerDemo_B.DataTypeConversion, 50.0f);
+        int differing = 0;
+        for (size_t k = 0; k < first.size(); ++k)
+            differing += first[k] != later[k];
+        EXPECT_EQ(differing, 0) << "pixels of the slider gauge that differ on frame " << i + 2;
+    }
+    EXPECT_GT(red_on_ray(tp_display_buffer(tp_shown_buffer()), 650, 300, 0.0, 20, 80), 40)
+        << "the needle points straight up at 50";
+}

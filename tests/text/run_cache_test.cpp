@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,13 @@ struct TestRun
         return Found::SAME;
     }
 };
+
+std::ostream& operator<<(std::ostream& os, TestRun::Found f)
+{
+    return os << (f == TestRun::Found::SAME        ? "found as stored"
+                  : f == TestRun::Found::DIFFERENT ? "found with other bytes"
+                                                   : "not found");
+}
 
 class RunCache : public ::testing::Test
 {
@@ -151,4 +159,114 @@ TEST_F(RunCache, ClearDropsEveryRun)
     TextRunCacheClear();
     EXPECT_EQ(a.find(), TestRun::Found::NO);
     EXPECT_EQ(b.find(), TestRun::Found::NO);
+}
+
+namespace
+{
+// Glyphs of random sizes, seeded: runs of 1 to 6 glyphs of up to 60 x 60 coverage
+// bytes, so a run takes a few hundred bytes to some 20 kB.
+std::vector<TestRun> RandomRuns(U32 count, U32 seed)
+{
+    std::vector<TestRun> runs;
+    U32 state = seed;
+    auto next = [&state](U32 n)
+    {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % n;
+    };
+    for (U32 i = 0; i < count; ++i)
+    {
+        const int w = 1 + static_cast<int>(next(60));
+        const int h = 1 + static_cast<int>(next(60));
+        runs.emplace_back(1000 + i, 1 + next(6), w, h, w + static_cast<int>(next(3)));
+    }
+    return runs;
+}
+} // namespace
+
+TEST_F(RunCache, RunsOfRandomSizesSurviveOnlyUntilTheRingOverwritesThem)
+{
+    // Runs big enough that the ring goes round while their entries are still held in
+    // the sets, at sizes that make every run start and end somewhere else. A run whose
+    // bytes a later run took must be gone, never found with the other run's bytes.
+    const std::vector<TestRun> runs = RandomRuns(400, 12345);
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        runs[i].store();
+        ASSERT_EQ(runs[i].find(), TestRun::Found::SAME) << "newest run " << i;
+        for (size_t j = i >= 40 ? i - 40 : 0; j < i; ++j)
+            ASSERT_NE(runs[j].find(), TestRun::Found::DIFFERENT) << "run " << j << " after storing " << i;
+    }
+    // The ring has gone round several times with the entries still in their sets.
+    EXPECT_GT(TextRunCacheStats().evicted, 300u);
+    EXPECT_GT(TextRunCacheStats().hits, 1000u);
+}
+
+TEST_F(RunCache, OneTextAtTwoHeightsIsTwoRuns)
+{
+    // The same text in the same font at 20 and at 21 pixels: two runs side by side in
+    // one set, each found by its own height only.
+    const TestRun small(5, 2, 6, 6, 6), large(6, 3, 7, 7, 7);
+    const TEXT_RUN_KEY_T k20 = TextRunKey(1, 20, 0, "same text");
+    const TEXT_RUN_KEY_T k21 = TextRunKey(1, 21, 0, "same text");
+    const TEXT_RUN_KEY_T k22 = TextRunKey(1, 22, 0, "same text");
+    TextRunStore(&k20, &small.line, small.glyphs);
+    TextRunStore(&k21, &large.line, large.glyphs);
+    TEXT_RUN_LINE_T line;
+    std::array<TEXT_RUN_GLYPH_T, FTF_MAX_GLYPHS> out;
+    ASSERT_TRUE(TextRunFind(&k21, &line, out));
+    EXPECT_EQ(line.count, large.line.count);
+    EXPECT_EQ(line.width, large.line.width);
+    ASSERT_TRUE(TextRunFind(&k20, &line, out));
+    EXPECT_EQ(line.count, small.line.count);
+    EXPECT_EQ(line.width, small.line.width);
+    EXPECT_FALSE(TextRunFind(&k22, &line, out)) << "a third height was never stored";
+    // Spacing and font tell runs of one text apart the same way.
+    const TEXT_RUN_KEY_T spaced = TextRunKey(1, 20, 2, "same text");
+    const TEXT_RUN_KEY_T otherFont = TextRunKey(3, 20, 0, "same text");
+    EXPECT_FALSE(TextRunFind(&spaced, &line, out));
+    EXPECT_FALSE(TextRunFind(&otherFont, &line, out));
+}
+
+TEST_F(RunCache, AnEmptyRunAtTheEndOfAFullRingIsKeptInsideIt)
+{
+    // The largest run that is kept is a quarter of the ring: four of them fill it to
+    // its last byte. An empty text stored then must go inside the ring, and be found.
+    auto kept = [](int width)
+    {
+        TextRunCacheClear();
+        const TestRun probe(1, 1, width, 1, width);
+        probe.store();
+        return TextRunCacheStats().stored == 1;
+    };
+    int lo = 1, hi = static_cast<int>(TEXT_RUN_CACHE_BYTES);
+    ASSERT_TRUE(kept(lo));
+    ASSERT_FALSE(kept(hi));
+    while (hi - lo > 1)
+    {
+        const int mid = lo + (hi - lo) / 2;
+        (kept(mid) ? lo : hi) = mid;
+    }
+    TextRunCacheClear();
+    std::vector<TestRun> quarters;
+    for (U32 seed = 1; seed <= 4; ++seed)
+        quarters.emplace_back(seed, 1, lo, 1, lo);
+    for (const TestRun& q : quarters)
+        q.store();
+    for (const TestRun& q : quarters)
+        ASSERT_EQ(q.find(), TestRun::Found::SAME) << q.text << ": four quarters fit the ring";
+
+    const TEXT_RUN_KEY_T empty = TextRunKey(1, 20, 0, "");
+    const TEXT_RUN_LINE_T none = {0, 0, 0, 0};
+    TextRunStore(&empty, &none, {});
+    TEXT_RUN_LINE_T line{};
+    std::array<TEXT_RUN_GLYPH_T, FTF_MAX_GLYPHS> out;
+    EXPECT_TRUE(TextRunFind(&empty, &line, out));
+    EXPECT_EQ(line.count, 0u);
+    // The ring goes on from its start: the next run takes the first quarter's bytes.
+    const TestRun after(9, 1, 8, 8, 8);
+    after.store();
+    EXPECT_EQ(after.find(), TestRun::Found::SAME);
+    EXPECT_EQ(quarters[0].find(), TestRun::Found::NO);
+    EXPECT_EQ(quarters[1].find(), TestRun::Found::SAME);
 }

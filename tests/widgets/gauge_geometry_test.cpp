@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 #include "gauge.h"
@@ -174,12 +175,88 @@ TEST_F(GaugeGeometry, FewerThanTwoMajorMarkersDrawNothing)
     EXPECT_EQ(g_images, 0);
 }
 
+/* A caller's marker counts beyond what the scale can show, one marker per pixel of its
+ * rim (radius 100 units: 628 pixels at scale 1): such a count draws none of its markers,
+ * and the major markers keep their places. Never a loop of billions, an overflow or a
+ * division by zero. */
+struct MarkerCountCase
+{
+    const char* name;
+    int major, minor;
+    float scale;
+    size_t polygons, numbers;
+};
+
+std::ostream& operator<<(std::ostream& os, const MarkerCountCase& c)
+{
+    return os << c.name;
+}
+
+class MarkerCounts : public GaugeGeometry, public ::testing::WithParamInterface<MarkerCountCase>
+{
+};
+
+TEST_P(MarkerCounts, ACountTheScaleCannotShowDrawsNoneOfItsMarkers)
+{
+    const MarkerCountCase& c = GetParam();
+    GAUGE_T g = make_gauge();
+    const TestImage dial(20, 20, 0x2222);
+    g.bgimg = dial.get();
+    g.markersMajor = c.major;
+    g.markersMinor = c.minor;
+    g.scaleFactor = c.scale;
+    vGaugeCreate(&g);
+    EXPECT_EQ(g_images, 1) << "the dial image is drawn whatever the counts";
+    EXPECT_EQ(g_polys.size(), c.polygons);
+    EXPECT_EQ(g_numbers.size(), c.numbers);
+    for (const Polygon& p : g_polys)
+        for (const VERTEX_T& v : p.v)
+            ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
+    if (c.major == 5 && c.polygons == 5)
+    {
+        const double majors[] = {-135, -67.5, 0, 67.5, 135};
+        for (size_t i = 0; i < 5; ++i)
+            EXPECT_NEAR(wrap(marker_angle(g, g_polys[i]) - majors[i]), 0.0, 0.05) << "major " << i;
+    }
+    if (c.polygons > 2 && c.major == 2)
+    {
+        // Evenly spread from start to end: the last minor one step before the end.
+        const double step = 270.0 / (c.minor + 1);
+        EXPECT_NEAR(wrap(marker_angle(g, g_polys[c.polygons - 2]) - (135 - step)), 0.0, 0.05);
+        EXPECT_NEAR(wrap(marker_angle(g, g_polys.back()) - 135), 0.0, 0.05);
+    }
+}
+
+constexpr int kIntMax = std::numeric_limits<int>::max();
+constexpr int kIntMin = std::numeric_limits<int>::min();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MarkerCounts,
+    ::testing::Values(MarkerCountCase{"minor_int_max", 5, kIntMax, 1.0f, 5, 5},
+                      MarkerCountCase{"minor_minus_one", 5, -1, 1.0f, 5, 5},
+                      MarkerCountCase{"minor_int_min", 5, kIntMin, 1.0f, 5, 5},
+                      MarkerCountCase{"major_100000", 100000, 2, 1.0f, 0, 0},
+                      MarkerCountCase{"major_int_max", kIntMax, 0, 1.0f, 0, 0},
+                      MarkerCountCase{"major_and_minor_int_max", kIntMax, kIntMax, 1.0f, 0, 0},
+                      MarkerCountCase{"minors_a_pixel_apart_are_drawn", 2, 600, 1.0f, 602, 2},
+                      MarkerCountCase{"minors_closer_than_a_pixel_are_not", 2, 700, 1.0f, 2, 2},
+                      MarkerCountCase{"a_small_scale_shows_fewer", 5, 20, 0.1f, 5, 5},
+                      MarkerCountCase{"a_huge_scale_still_shows_a_bounded_count", 2, kIntMax - 1, 1e30f, 2,
+                                      2}),
+    [](const ::testing::TestParamInfo<MarkerCountCase>& info) { return std::string(info.param.name); });
+
 struct NeedleCase
 {
     const char* name;
     float min, max, value;
     double expectedDeg;
+    DIRECTION_T dir = DIRECTION_ClockWise;
 };
+
+std::ostream& operator<<(std::ostream& os, const NeedleCase& c)
+{
+    return os << c.name;
+}
 
 class NeedleAngle : public GaugeGeometry, public ::testing::WithParamInterface<NeedleCase>
 {
@@ -188,7 +265,7 @@ class NeedleAngle : public GaugeGeometry, public ::testing::WithParamInterface<N
 TEST_P(NeedleAngle, PointsWhereTheValueLies)
 {
     const NeedleCase& c = GetParam();
-    GAUGE_T g = make_gauge();
+    GAUGE_T g = make_gauge(c.dir);
     g.minValue = c.min;
     g.maxValue = c.max;
     vGaugeUpdate(&g, c.value);
@@ -204,16 +281,19 @@ TEST_P(NeedleAngle, PointsWhereTheValueLies)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NeedleAngle,
-                         ::testing::Values(NeedleCase{"middle_points_up", 0, 100, 50, 0},
-                                           NeedleCase{"above_pins_end", 0, 100, 150, 135},
-                                           NeedleCase{"below_pins_start", 0, 100, -20, -135},
-                                           NeedleCase{"range_20_80_high", 20, 80, 100, 135},
-                                           NeedleCase{"range_20_80_low", 20, 80, 10, -135},
-                                           NeedleCase{"nan_is_minimum", 0, 100, NAN, -135},
-                                           NeedleCase{"empty_range_rests_at_start", 50, 50, 70, -135}),
-                         [](const ::testing::TestParamInfo<NeedleCase>& info)
-                         { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NeedleAngle,
+    ::testing::Values(
+        NeedleCase{"middle_points_up", 0, 100, 50, 0}, NeedleCase{"above_pins_end", 0, 100, 150, 135},
+        NeedleCase{"below_pins_start", 0, 100, -20, -135}, NeedleCase{"range_20_80_high", 20, 80, 100, 135},
+        NeedleCase{"range_20_80_low", 20, 80, 10, -135}, NeedleCase{"nan_is_minimum", 0, 100, NAN, -135},
+        NeedleCase{"empty_range_rests_at_start", 50, 50, 70, -135},
+        /* -135 to -225 the short way: 0.9 degrees per unit */
+        NeedleCase{"ccw_middle_points_down", 0, 100, 50, -180, DIRECTION_CounterClockWise},
+        NeedleCase{"ccw_quarter", 0, 100, 25, -157.5, DIRECTION_CounterClockWise},
+        NeedleCase{"ccw_above_pins_end", 0, 100, 150, -225, DIRECTION_CounterClockWise},
+        NeedleCase{"ccw_below_pins_start", 0, 100, -20, -135, DIRECTION_CounterClockWise}),
+    [](const ::testing::TestParamInfo<NeedleCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GaugeGeometry, ScaleFactorSizesNumbersMarkersAndNeedle)
 {
