@@ -354,3 +354,12 @@ uint32 XcpCan_DoResume(uint sessionId, uint daqListId, uint32 nvIdx)
     }
     return 4u;
 }
+
+bool XcpCan_DaqListCanRun(uint sessionId, uint daqListId, bool stim)
+{
+    const XcpCan_SessionCfg_t* cfg = _CanCfg(sessionId);
+    const uint channelId = XCP_FIRST_DAQ_CHANNEL + daqListId;
+    if (channelId >= cfg->numChannels) return false;
+    if (stim) return channelId >= cfg->firstRxStimChannel;
+    return channelId <= cfg->lastTxChannel && cfg->pChannelCfgs[channelId].msgObjId < XCP_CAN_NUM_TXMSGOBJ;
+}
