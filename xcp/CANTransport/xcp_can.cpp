@@ -350,6 +350,8 @@ uint32 XcpCan_DoResume(uint sessionId, uint daqListId, uint32 nvIdx)
         uint32 id = 0u;
         for (uint i = 0u; i < 4u; ++i)
             id |= static_cast<uint32>(bytes[i]) << (8u * i);
+        /* A stored id passes the check SET_DAQ_ID makes; "none of its own" is stored too. */
+        if (id != XCPCAN_INVALID_MSGID && Xcp_CheckCanId(id) == 0) return XCP_NV_PART_INVALID;
         _CanCfg(sessionId)->pDynDaqMsgIds[daqListId] = id;
     }
     return 4u;
