@@ -1,120 +1,8 @@
 /* Commands whose application callback answers "busy": the command comes back on later
- * passes and must then finish exactly as it would have without the wait. This binary is
- * the application for the memory, request-state and programming callbacks: a flat
- * memory of XCP addresses 0-255 and a programming store that accept everything, each
- * able to answer busy on its next request for a chosen number of polls. */
-#include <array>
-#include "platform.h"
-#include "xcp_callbacks.h"
+ * passes and must then finish exactly as it would have without the wait. This binary's
+ * application (xcp_busy_app.cpp) can answer busy on its next request. */
+#include "xcp_busy_app.h"
 #include "xcp_test_support.h"
-
-namespace
-{
-std::array<U8, 256> g_mem;
-/* The next memory or programming request answers busy; the request state then stays
- * busy for g_busyPolls questions. The request itself is carried out at once. */
-bool g_nextBusy = false;
-int g_busyPolls = 0;
-int g_memRequests = 0;
-struct ProgramCall
-{
-    Xcp_Addr_t mta;
-    Bytes data;
-};
-std::vector<ProgramCall> g_programmed;
-
-template <typename T> T _Answer(T finished, T busy)
-{
-    if (!g_nextBusy) return finished;
-    g_nextBusy = false;
-    return busy;
-}
-template <typename T> T _Poll(T finished, T busy)
-{
-    return g_busyPolls-- > 0 ? busy : finished;
-}
-
-bool _Mapped(Xcp_Addr_t mta, uint32 n)
-{
-    return mta + n <= g_mem.size();
-}
-} // namespace
-
-Xcp_Addr_t XcpApp_ConvertAddress(uint32 address, uchar8)
-{
-    return address;
-}
-Xcp_CalMemState XcpApp_CalMemRead(Xcp_Addr_t mta, uint32 numBytes, uint8* pBytes)
-{
-    if (!_Mapped(mta, numBytes)) return CALMEM_REQUESTNOTVALID;
-    std::copy_n(g_mem.begin() + static_cast<long>(mta), numBytes, pBytes);
-    ++g_memRequests;
-    return _Answer(CALMEM_FINISHED, CALMEM_BUSY);
-}
-Xcp_CalMemState XcpApp_CalMemWrite(Xcp_Addr_t mta, uint32 numBytes, uint8* pBytes)
-{
-    if (!_Mapped(mta, numBytes)) return CALMEM_REQUESTNOTVALID;
-    std::copy_n(pBytes, numBytes, g_mem.begin() + static_cast<long>(mta));
-    ++g_memRequests;
-    return _Answer(CALMEM_FINISHED, CALMEM_BUSY);
-}
-Xcp_CalMemState XcpApp_CalMemGetChecksum(Xcp_Addr_t address, uint32 numBytes, uint8* pChecksumType,
-                                         uint32* pChecksum)
-{
-    if (!_Mapped(address, numBytes)) return CALMEM_REQUESTNOTVALID;
-    U8 sum = 0;
-    for (uint32 i = 0; i < numBytes; ++i)
-        sum = static_cast<U8>(sum + g_mem[address + i]);
-    *pChecksumType = 1u;
-    *pChecksum = sum;
-    ++g_memRequests;
-    return _Answer(CALMEM_FINISHED, CALMEM_BUSY);
-}
-Xcp_CalMemState XcpApp_CalMemModifyBits(Xcp_Addr_t, uchar8, uint16, uint16)
-{
-    return CALMEM_REQUESTNOTVALID;
-}
-Xcp_CalMemState XcpApp_CalMemGetRequestState(void)
-{
-    return _Poll(CALMEM_FINISHED, CALMEM_BUSY);
-}
-sint XcpApp_IsRegionMeasurable(uint32, uchar8, uint32)
-{
-    return 1;
-}
-void XcpApp_OnNormalCxn(uint) {}
-void XcpApp_OnUserDefinedCxn(uint) {}
-void XcpApp_OnDisconnect(uint) {}
-uint32 XcpApp_GetTimestamp(void)
-{
-    return ticks();
-}
-
-Xcp_ProgramState XcpApp_ProgramStart(Xcp_Addr_t)
-{
-    return PROGRAM_FINISHED;
-}
-Xcp_ProgramState XcpApp_ProgramClear(Xcp_Addr_t, uint32)
-{
-    return PROGRAM_FINISHED;
-}
-Xcp_ProgramState XcpApp_Program(Xcp_Addr_t mta, uint8 numBytes, uint8* pBytes)
-{
-    g_programmed.push_back({mta, Bytes(pBytes, pBytes + numBytes)});
-    return _Answer(PROGRAM_FINISHED, PROGRAM_BUSY);
-}
-Xcp_ProgramState XcpApp_ProgramReset(void)
-{
-    return PROGRAM_FINISHED;
-}
-Xcp_ProgramState XcpApp_ProgramPrepare(Xcp_Addr_t, uint16)
-{
-    return PROGRAM_FINISHED;
-}
-Xcp_ProgramState XcpApp_ProgramGetRequestState(void)
-{
-    return _Poll(PROGRAM_FINISHED, PROGRAM_BUSY);
-}
 
 class XcpBusyTest : public XcpTest
 {
@@ -122,12 +10,7 @@ protected:
     void SetUp() override
     {
         XcpTest::SetUp();
-        for (size_t i = 0; i < g_mem.size(); ++i)
-            g_mem[i] = static_cast<U8>(0x80u + i);
-        g_nextBusy = false;
-        g_busyPolls = 0;
-        g_memRequests = 0;
-        g_programmed.clear();
+        BusyAppReset();
         ConnectAndUnlockAll();
     }
 
@@ -135,8 +18,7 @@ protected:
      * no answer until then, and the answer comes on the pass after the last busy poll. */
     std::vector<Bytes> SendBusy(const Bytes& request, int polls)
     {
-        g_nextBusy = true;
-        g_busyPolls = polls;
+        BusyAppArm(polls);
         std::vector<Bytes> out;
         for (const SentFrame& f : Exchange(request))
             out.push_back(f.data);
@@ -145,8 +27,8 @@ protected:
             EXPECT_TRUE(Tick().empty()) << "answered while busy on re-run " << pass + 1;
         for (const SentFrame& f : Tick())
             out.push_back(f.data);
-        EXPECT_FALSE(g_nextBusy) << "the callback was never asked";
-        EXPECT_LT(g_busyPolls, 0) << "the request state was not asked to the end";
+        EXPECT_FALSE(g_busyApp.nextBusy) << "the callback was never asked";
+        EXPECT_LT(g_busyApp.busyPolls, 0) << "the request state was not asked to the end";
         return out;
     }
     static std::vector<std::string> Hexes(const std::vector<Bytes>& frames)
@@ -183,7 +65,8 @@ TEST_F(XcpBusyTest, BusyPartOfADownloadBlockFinishesTheBlock)
                 EXPECT_TRUE(Exchange(first).empty());
                 EXPECT_EQ(Hexes(SendBusy(next, polls)), std::vector<std::string>{"FF"});
             }
-            EXPECT_EQ(Hex(Bytes(g_mem.begin() + 163, g_mem.begin() + 173)), "01 02 03 04 05 06 07 08 09 0A");
+            EXPECT_EQ(Hex(Bytes(g_busyApp.mem.begin() + 163, g_busyApp.mem.begin() + 173)),
+                      "01 02 03 04 05 06 07 08 09 0A");
             EXPECT_EQ(Hex(Command({0xF5, 0x01})), "FF 2D") << "MTA behind the block (173 holds 0x2D)";
         }
     }
@@ -209,7 +92,8 @@ TEST_F(XcpBusyTest, BusyDownloadAdvancesTheMta)
         SetUp();
         ASSERT_EQ(Hex(Command({0xF6, 0x00, 0x00, 0x00, 0x94, 0x00, 0x00, 0x00})), "FF");
         EXPECT_EQ(Hexes(SendBusy(c.request, 2)), std::vector<std::string>{"FF"});
-        EXPECT_EQ(Hex(Bytes(g_mem.begin() + 148, g_mem.begin() + 148 + static_cast<long>(c.written))),
+        EXPECT_EQ(Hex(Bytes(g_busyApp.mem.begin() + 148,
+                            g_busyApp.mem.begin() + 148 + static_cast<long>(c.written))),
                   c.bytes);
         const U8 behind = static_cast<U8>(0x80u + 148u + c.written);
         EXPECT_EQ(Hex(Command({0xF5, 0x01})), Hex({0xFF, behind}));
@@ -224,14 +108,14 @@ TEST_F(XcpBusyTest, BusyChecksumAnswersTheApplicationsChecksum)
     {
         SCOPED_TRACE(std::to_string(polls) + " busy polls");
         SetUp();
-        g_mem[183] = 0x00;
-        g_mem[184] = 0x00;
-        g_mem[185] = 0x80;
-        g_mem[186] = 0x3F; /* 1.0F: byte sum 0xBF */
+        g_busyApp.mem[183] = 0x00;
+        g_busyApp.mem[184] = 0x00;
+        g_busyApp.mem[185] = 0x80;
+        g_busyApp.mem[186] = 0x3F; /* 1.0F: byte sum 0xBF */
         ASSERT_EQ(Hex(Command({0xF6, 0x00, 0x00, 0x00, 0xB7, 0x00, 0x00, 0x00})), "FF");
         EXPECT_EQ(Hexes(SendBusy({0xF3, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00}, polls)),
                   std::vector<std::string>{"FF 01 00 00 BF 00 00 00"});
-        EXPECT_EQ(g_memRequests, 1) << "the checksum is asked for once";
+        EXPECT_EQ(g_busyApp.memRequests, 1) << "the checksum is asked for once";
         EXPECT_EQ(Hex(Command({0xF5, 0x01})), Hex({0xFF, static_cast<U8>(0x80u + 187u)}));
     }
 }
@@ -270,12 +154,12 @@ TEST_F(XcpBusyTest, BusyPartOfAProgramBlockFinishesTheBlock)
                 EXPECT_EQ(Hexes(SendBusy(next, polls)), std::vector<std::string>{"FF"});
             }
             EXPECT_EQ(Hex(Command({0xD0, 0x01, 0x0B})), "FF") << "still programming";
-            ASSERT_EQ(g_programmed.size(), 3u);
-            EXPECT_EQ(g_programmed[0].mta, 0x1000u);
-            EXPECT_EQ(Hex(g_programmed[0].data), "01 02 03 04 05 06");
-            EXPECT_EQ(g_programmed[1].mta, 0x1006u);
-            EXPECT_EQ(Hex(g_programmed[1].data), "07 08 09 0A");
-            EXPECT_EQ(g_programmed[2].mta, 0x100Au) << "MTA behind the block";
+            ASSERT_EQ(g_busyApp.programmed.size(), 3u);
+            EXPECT_EQ(g_busyApp.programmed[0].mta, 0x1000u);
+            EXPECT_EQ(Hex(g_busyApp.programmed[0].data), "01 02 03 04 05 06");
+            EXPECT_EQ(g_busyApp.programmed[1].mta, 0x1006u);
+            EXPECT_EQ(Hex(g_busyApp.programmed[1].data), "07 08 09 0A");
+            EXPECT_EQ(g_busyApp.programmed[2].mta, 0x100Au) << "MTA behind the block";
             EXPECT_EQ(Hex(Command({0xFE})), "FE 12") << "DISCONNECT refused while programming";
         }
     }
