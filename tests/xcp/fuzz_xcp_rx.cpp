@@ -2,7 +2,9 @@
  * the receive stores, the transport and the command pass, mixed with 10 ms event
  * passes. The first input byte chooses whether the session is connected and unlocked
  * first (the fuzzer cannot compute keys), so the protected commands are reached too.
- * Every frame that goes out must be a valid CAN frame of at most 8 bytes. */
+ * Every frame that goes out must be a valid CAN frame of at most 8 bytes, and every
+ * answer one of the shapes the slave sends; after the input the slave must be live
+ * (nothing stuck or pending, CONNECT answered). Seeds: corpus/xcp_rx. */
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,44 +14,7 @@
 #include "can_driver.h"
 #include "testplatform.h"
 #include "xcp.h"
-
-void FuzzToolKey(U8 resource, const U8* seed, U8* key);
-
-namespace
-{
-void SendCommand(const U8* bytes, U8 len)
-{
-    rxFn_568__0001(0x200, len, bytes);
-}
-
-void UnlockAll()
-{
-    const U8 connect[2] = {0xFF, 0x00};
-    SendCommand(connect, 2);
-    for (U8 r : {0x01, 0x04, 0x08, 0x10})
-    {
-        tp_can_clear_sent();
-        const U8 getSeed[3] = {0xF8, 0x00, r};
-        SendCommand(getSeed, 3);
-        std::vector<TpCanFrame> sent = tp_can_sent();
-        if (sent.empty() || sent.back().msg.msg_length != 8) continue;
-        U8 unlock[6] = {0xF7, 0x04};
-        FuzzToolKey(r, &sent.back().msg.msg_content[2], &unlock[2]);
-        SendCommand(unlock, 6);
-    }
-}
-
-void CheckSent()
-{
-    for (const TpCanFrame& f : tp_can_sent())
-    {
-        if (f.msg.msg_length > 8) std::abort();
-        if (f.msg.extend == 0 && f.msg.id > 0x7FF) std::abort();
-        if (f.msg.id > 0x1FFFFFFF) std::abort();
-    }
-    tp_can_clear_sent();
-}
-} // namespace
+#include "xcp_fuzz_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -68,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Xcp_Initialize();
     Timed_Trigger_XCP_Init();
     if (size == 0) return 0;
-    if ((data[0] & 0x01) != 0) UnlockAll();
+    if ((data[0] & 0x01) != 0) FuzzConnectAndUnlock(0x1D);
     tp_can_set_transmit_fails(CAN_PORT1, (data[0] & 0x02) != 0);
     tp_can_clear_sent();
 
@@ -89,18 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             U8 frame[8] = {0};
             for (U8 k = 0; k < len && i < size; ++k)
                 frame[k] = data[i++];
-            const U32 id = (head & 0x10) != 0 ? 0x100 : 0x200;
-            if (id == 0x100)
-            {
-                rxFn_558__0001(id, len, frame);
-            }
-            else
-            {
-                rxFn_568__0001(id, len, frame);
-            }
+            FuzzSendFrame((head & 0x10) != 0 ? 0x100 : 0x200, frame, len);
         }
-        CheckSent();
+        FuzzCheckSent();
     }
+    FuzzCheckLiveness();
     /* Calibration writes may land anywhere in the calibration record: defaults again. */
     initRAMEditVariables(&RAMEditVariables);
     return 0;

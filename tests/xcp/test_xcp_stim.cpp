@@ -40,12 +40,23 @@ protected:
         ASSERT_EQ(Hex(Command({0xE0, mode, list, 0x00, event, 0x00, 0x01, 0x00})), "FF");
     }
     void Start(U8 list) { ASSERT_EQ(Command({0xDE, 0x01, list, 0x00}).size(), 2u); }
+    /* Stimulation applies frames only while the STIM resource is unlocked. */
+    void UnlockStim()
+    {
+        const Bytes status = Command({0xFD});
+        ASSERT_EQ(status.size(), 6u);
+        if ((status[2] & 0x08) == 0) return;
+        const Bytes answer = Unlock(0x08);
+        ASSERT_EQ(answer.size(), 2u);
+        ASSERT_EQ(answer[1] & 0x08, 0) << Hex(answer);
+    }
 
     /* List 1 on event 1: ODT 0 stimulates CANgauge_OvrVal (4 bytes at 148) and its status
      * (152), ODT 1 bit 3 of FinalDialPosition_OvrSts (175) and Output1_DutyCycle_OvrVal
      * (2 bytes at 176); ODT 2 stays empty. */
     void ConfigureListOne()
     {
+        UnlockStim();
         WriteOdt(1, 0, {{0xFF, 4, 148}, {0xFF, 1, 152}});
         WriteOdt(1, 1, {{3, 1, 175}, {0xFF, 2, 176}});
         SetMode(1, 0x02, 1);
@@ -122,7 +133,7 @@ TEST_F(XcpStimTest, ListOnTheCommandIdTakesFramesBelowTheCommandRange)
 {
     WriteOdt(2, 0, {{0xFF, 1, 157}});
     SetMode(2, 0x00, 2);
-    Start(2);
+    ASSERT_EQ(Hex(Command({0xDE, 0x01, 0x02, 0x00})), "FE 27") << "no transmit object to measure on";
     EXPECT_TRUE(Exchange({0x20, 0x01}).empty());
     EXPECT_EQ(PidAt(kListTwoChannel, 0), 0xEE) << "measuring list: the frame is dropped";
     ASSERT_EQ(Hex(Command({0xDE, 0x00, 0x02, 0x00})), "FF 20");
@@ -221,6 +232,7 @@ TEST_F(XcpStimTest, CompletenessLooksAheadAcrossTheRingsEnd)
  * would reach beyond the frame's 8 bytes is not applied. */
 TEST_F(XcpStimTest, TimeStampIsSkippedAndOverfillStopsTheOdt)
 {
+    UnlockStim();
     WriteOdt(2, 0, {{0xFF, 4, 163}, {0xFF, 4, 167}});
     WriteOdt(2, 1, {{0xFF, 1, 157}});
     SetMode(2, 0x12, 2); /* stimulation with time stamp */
@@ -269,4 +281,99 @@ TEST_F(XcpStimTest, GetDaqIdOfFixedLists)
          {0xF2, 0xFE, 0x02, 0x00},
          {{0xFF, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00}}},
     });
+}
+
+/* A frame shorter than its ODT carries no value for the entries it lacks: none of its
+ * entries is applied, and the frame does not stay in the ring. */
+TEST_F(XcpStimTest, ShortFrameIsNotApplied)
+{
+    struct Case
+    {
+        const char* what;
+        Bytes odtZero;
+    };
+    const Case cases[] = {
+        {"two data bytes of five", {0x10, 0x00, 0x00}},
+        {"PID only", {0x10}},
+        {"one byte short", {0x10, 0x00, 0x00, 0xC6, 0x42}},
+    };
+    ConfigureListOne();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RAMEditVariables.CANgauge_OvrVal = 5.0F;
+        RAMEditVariables.CANgauge_OvrSts = 9;
+        StimFrame(c.odtZero);
+        StimFrame(OdtOne(0x40));
+        (void)Xcp_DoStimForEvent(1);
+        EXPECT_EQ(RAMEditVariables.CANgauge_OvrVal, 5.0F);
+        EXPECT_EQ(RAMEditVariables.CANgauge_OvrSts, 9);
+        EXPECT_EQ(PidAt(kListOneChannel, 0), 0xEE) << "the short frame does not stay";
+        /* A whole set afterwards is applied as ever. */
+        StimFrame(Cat({{0x10}, FloatBytes(99.0F), {0x77}}));
+        StimFrame(OdtOne(0x41));
+        EXPECT_EQ(Xcp_DoStimForEvent(1), XCPEVENT_DAQSTIM_EXECUTED);
+        EXPECT_EQ(RAMEditVariables.CANgauge_OvrVal, 99.0F);
+        EXPECT_EQ(RAMEditVariables.CANgauge_OvrSts, 0x77);
+    }
+}
+
+/* While the STIM resource is locked, stimulation frames change no memory; they are
+ * dropped, so that none of them is applied later once the tool has unlocked. */
+TEST_F(XcpStimTest, StimulationIsIgnoredWhileStimIsLocked)
+{
+    WriteOdt(1, 0, {{0xFF, 4, 148}, {0xFF, 1, 152}});
+    WriteOdt(1, 1, {{3, 1, 175}, {0xFF, 2, 176}});
+    SetMode(1, 0x02, 1);
+    Start(1);
+    ASSERT_EQ(Hex(Command({0xFD})), "FF 40 19 00 00 00") << "STIM locked";
+    RAMEditVariables.CANgauge_OvrVal = 5.0F;
+    RAMEditVariables.CANgauge_OvrSts = 9;
+    StimFrame(Cat({{0x10}, FloatBytes(99.0F), {0x77}}));
+    StimFrame(OdtOne(0x42));
+    EXPECT_EQ(Xcp_DoStimForEvent(1), XCPEVENT_DAQSTIM_NOT_EXECUTED);
+    EXPECT_EQ(RAMEditVariables.CANgauge_OvrVal, 5.0F);
+    EXPECT_EQ(RAMEditVariables.CANgauge_OvrSts, 9);
+    EXPECT_EQ(PidAt(kListOneChannel, 0), 0xEE) << "dropped, not kept for later";
+
+    UnlockStim();
+    EXPECT_EQ(Xcp_DoStimForEvent(1), XCPEVENT_MISSING_DTO) << "nothing left over";
+    EXPECT_EQ(RAMEditVariables.CANgauge_OvrVal, 5.0F);
+    StimFrame(Cat({{0x10}, FloatBytes(99.0F), {0x77}}));
+    StimFrame(OdtOne(0x42));
+    EXPECT_EQ(Xcp_DoStimForEvent(1), XCPEVENT_DAQSTIM_EXECUTED);
+    EXPECT_EQ(RAMEditVariables.CANgauge_OvrVal, 99.0F);
+    EXPECT_EQ(RAMEditVariables.CANgauge_OvrSts, 0x77);
+}
+
+/* List 2's channel receives and has no transmit object: measuring there would send
+ * nothing and fill the ring its stimulation needs. Starting it measuring is refused,
+ * alone and by START_STOP_SYNCH; stimulating it starts. */
+TEST_F(XcpStimTest, MeasuringListWithoutTransmitObjectIsRefusedAtStart)
+{
+    UnlockStim();
+    WriteOdt(2, 0, {{0xFF, 1, 157}});
+    SetMode(2, 0x00, 2);
+    RunSteps({
+        {"start measuring", {0xDE, 0x01, 0x02, 0x00}, {{0xFE, 0x27}}},
+        {"not running", {0xDF, 0x00, 0x02, 0x00}, {{0xFF, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01, 0xFF}}},
+        {"select", {0xDE, 0x02, 0x02, 0x00}, {{0xFF, 0x20}}},
+        {"select list 0 too", {0xDE, 0x02, 0x00, 0x00}, {{0xFF, 0x00}}},
+        {"start the selected", {0xDD, 0x01}, {{0xFE, 0x27}}},
+        {"neither runs, both still selected",
+         {0xDF, 0x00, 0x02, 0x00},
+         {{0xFF, 0x01, 0x00, 0x00, 0x02, 0x00, 0x01, 0xFF}}},
+        {"", {0xDF, 0x00, 0x00, 0x00}, {{0xFF, 0x01, 0x00, 0x00, 0x00, 0x00, 0x01, 0xFF}}},
+        {"stop the selected is no start", {0xDD, 0x02}, {{0xFF}}},
+        {"stimulating", {0xE0, 0x02, 0x02, 0x00, 0x02, 0x00, 0x01, 0x00}, {{0xFF}}},
+        {"starts", {0xDE, 0x01, 0x02, 0x00}, {{0xFF, 0x20}}},
+    });
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(Tick(100).empty()) << "nothing is measured";
+    for (U8 v : {0x31, 0x32})
+    {
+        EXPECT_TRUE(Exchange({0x20, v}).empty());
+        EXPECT_EQ(Xcp_DoStimForEvent(2), XCPEVENT_DAQSTIM_EXECUTED);
+        EXPECT_EQ(RAMEditVariables.V_Analog1_OvrSts, v) << "its ring takes every frame";
+    }
 }

@@ -381,7 +381,18 @@ uint32 XcpCan_DoResume(uint sessionId, uint daqListId, uint32 nvIdx)
         uint32 id = 0u;
         for (uint i = 0u; i < 4u; ++i)
             id |= static_cast<uint32>(bytes[i]) << (8u * i);
+        /* A stored id passes the check SET_DAQ_ID makes; "none of its own" is stored too. */
+        if (id != XCPCAN_INVALID_MSGID && Xcp_CheckCanId(id) == 0) return XCP_NV_PART_INVALID;
         _CanCfg(sessionId)->pDynDaqMsgIds[daqListId] = id;
     }
     return 4u;
+}
+
+bool XcpCan_DaqListCanRun(uint sessionId, uint daqListId, bool stim)
+{
+    const XcpCan_SessionCfg_t* cfg = _CanCfg(sessionId);
+    const uint channelId = XCP_FIRST_DAQ_CHANNEL + daqListId;
+    if (channelId >= cfg->numChannels) return false;
+    if (stim) return channelId >= cfg->firstRxStimChannel;
+    return channelId <= cfg->lastTxChannel && cfg->pChannelCfgs[channelId].msgObjId < XCP_CAN_NUM_TXMSGOBJ;
 }

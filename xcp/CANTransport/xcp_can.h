@@ -87,6 +87,9 @@ uint XcpCan_CmdProc(uint sessionId, Xcp_Packet_t* pRxPacket, Xcp_Packet_t* pTxPa
 uint32 XcpCan_PrepareResume(uint sessionId, uint daqListId, uint32 nvIdx);
 uint32 XcpCan_DoResume(uint sessionId, uint daqListId, uint32 nvIdx);
 void XcpCan_ResetDaqList(uint sessionId, uint daqListId);
+/* Can the list's channel carry its frames in that direction? Measuring needs a transmit
+ * channel with a transmit object, stimulating a receive channel. */
+bool XcpCan_DaqListCanRun(uint sessionId, uint daqListId, bool stim);
 
 /* ---- Transport commands ------------------------------------------------------------ */
 uint XcpCan_CmdGetSlaveId(uint sessionId, Xcp_Packet_t* pRxPacket, Xcp_Packet_t* pTxPacket, uint8 prevCmd,

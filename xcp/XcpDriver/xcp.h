@@ -137,6 +137,9 @@ typedef struct
     uint8 keyRemainBytes;
     /* Length of the command being processed (bytes on the bus, PID included). */
     uint8 rxCmdLen;
+    /* A pending BUILD_CHECKSUM's result: the application may deliver it while busy. */
+    uint8 checksumType;
+    uint32 checksum;
 } Xcp_Session_t;
 
 /* Channels of a session's transport. */

@@ -4,6 +4,8 @@
 #include "xcp_cmd.h"
 #include "xcp_callbacks.h"
 #include "xcp_target.h"
+#include "xcp_can.h"
+#include <cstdio>
 
 namespace
 {
@@ -99,6 +101,20 @@ bool _EntryCfgValid(const Xcp_SessionConfig_t& sc, uint8 cfg)
     return cfg <= sc.maxOdtEntryLen;
 }
 
+/* A stored list mode as SET_REQUEST writes it and SET_DAQ_LIST_MODE allows it: RESUME
+ * set, SELECTED cleared, never PIDOFF, a direction the list's property has and its
+ * channel can carry, and no bit that no command sets. */
+bool _ResumeModeValid(uint sessionId, const Xcp_SessionConfig_t& sc, uint d, uint8 mode)
+{
+    constexpr uint8 kStored = XCP_DAQLISTMODE_RESUME | XCP_DAQLISTMODE_RUNNING | XCP_DAQLISTMODE_TIMESTAMP |
+                              XCP_DAQLISTMODE_DIRECTION;
+    if ((mode & XCP_DAQLISTMODE_RESUME) == 0u || (mode & ~kStored) != 0u) return false;
+    const bool stim = (mode & XCP_DAQLISTMODE_DIRECTION) != 0u;
+    const uint8 props = sc.pDaqConfigs[d].properties;
+    if ((props & (stim ? XCP_DAQLISTPROPERTY_STIM : XCP_DAQLISTPROPERTY_DAQ)) == 0u) return false;
+    return sc.transportLayerId != XCP_CAN || XcpCan_DaqListCanRun(sessionId, d, stim);
+}
+
 /* Can numBytes be read from non-volatile memory at idx? */
 bool _NvReadable(uint32 idx, uint32 numBytes)
 {
@@ -117,16 +133,19 @@ bool _NvReadable(uint32 idx, uint32 numBytes)
 bool _ResumeLists(uint sessionId, const Xcp_SessionConfig_t& sc, uint numDyn, uint numResume, bool apply)
 {
     uint32 idx = sc.nvStartIdx + kNvHeaderSize;
+    uint nextList = 0u; /* lists are stored in list order, each once */
     for (uint r = 0u; r < numResume; ++r)
     {
         uint8 state[kNvDaqStateSize];
         if (XcpApp_NvMemRead(idx, state, kNvDaqStateSize) == 0) return false;
         idx += kNvDaqStateSize;
         const uint d = _Get16(&state[2]);
-        if (d >= sc.numStatDaqLists + numDyn) return false;
+        if (d >= sc.numStatDaqLists + numDyn || d < nextList) return false;
+        nextList = d + 1u;
         const Xcp_DaqConfig_t& dc = sc.pDaqConfigs[d];
         const uint16 event = _Get16(&state[4]);
         if (state[0] >= dc.numOdt || event >= Xcp_NumEvents) return false;
+        if (!_ResumeModeValid(sessionId, sc, d, state[1])) return false;
         if (apply)
         {
             Xcp_Daq_t& daq = sc.pDaqStates[d];
@@ -168,7 +187,7 @@ bool _ResumeLists(uint sessionId, const Xcp_SessionConfig_t& sc, uint numDyn, ui
         }
         /* Only the transport knows the size of its part: it reads the part itself. */
         const uint32 transportBytes = sc.pDoResume(sessionId, d, idx);
-        if (!_NvReadable(idx, transportBytes)) return false;
+        if (transportBytes == XCP_NV_PART_INVALID || !_NvReadable(idx, transportBytes)) return false;
         idx += transportBytes;
     }
     return true;
@@ -395,12 +414,13 @@ void Xcp_DoResume(uint sessionId, const Xcp_SessionConfig_t* pSessionCfg, Xcp_Se
     const uint16 numResume = _Get16(&header[8]);
     /* An image is outside input: numbers beyond the configured limits reject it, and
      * nothing of it is applied before all of it has been read and found sound. */
-    if (numDyn > sc.maxDynDaqLists || numResume > sc.numStatDaqLists + numDyn) return;
-    if (!_ResumeLists(sessionId, sc, numDyn, numResume, false))
+    if (numDyn > sc.maxDynDaqLists || numResume > sc.numStatDaqLists + numDyn ||
+        !_ResumeLists(sessionId, sc, numDyn, numResume, false))
     {
         /* The check read the transport parts through the transport: forget them. */
         for (uint d = 0u; d < static_cast<uint>(sc.numStatDaqLists) + sc.maxDynDaqLists; ++d)
             sc.pResetDaqList(sessionId, d);
+        printf("XCP resume image refused: no DAQ list resumed\n");
         return;
     }
     pSession->sessionCfgId = _Get16(&header[4]);

@@ -3,6 +3,7 @@
 #include "xcp_cmd.h"
 #include "xcp_callbacks.h"
 #include "xcp_target.h"
+#include "xcp_can.h"
 
 namespace
 {
@@ -19,6 +20,16 @@ bool _InUse(uint sessionId, uint list)
 bool _Running(uint sessionId, uint list)
 {
     return (_Cfg(sessionId).pDaqStates[list].daqListMode & XCP_DAQLISTMODE_RUNNING) != 0u;
+}
+
+/* A list whose channel cannot carry its direction is not started: measuring on a
+ * receive channel would send nothing and fill the ring that its stimulation needs. */
+bool _CanStart(uint sessionId, uint list)
+{
+    const Xcp_SessionConfig_t& sc = _Cfg(sessionId);
+    if (sc.transportLayerId != XCP_CAN) return true;
+    const bool stim = (sc.pDaqStates[list].daqListMode & XCP_DAQLISTMODE_DIRECTION) != 0u;
+    return XcpCan_DaqListCanRun(sessionId, list, stim);
 }
 
 /* Dynamic allocation record of an absolute list number (dynamic lists follow the
@@ -279,6 +290,7 @@ XCP_CMD_DECL(Xcp_CmdStartStopDaqList)
     const uint list = Xcp_Get16(pRxPacket, 2u);
     if (!_InUse(sessionId, list)) return ERR(XCP_ERR_OUT_OF_RANGE);
     if (mode >= 3u) return ERR(XCP_ERR_MODE_NOT_VALID);
+    if (mode == 1u && !_CanStart(sessionId, list)) return ERR(XCP_ERR_MODE_NOT_VALID);
     Xcp_Daq_t& daq = sc.pDaqStates[list];
     if (mode == 0u) daq.daqListMode = static_cast<uint8>(daq.daqListMode & ~XCP_DAQLISTMODE_RUNNING);
     if (mode == 1u) daq.daqListMode = static_cast<uint8>(daq.daqListMode | XCP_DAQLISTMODE_RUNNING);
@@ -293,6 +305,15 @@ XCP_CMD_DECL(Xcp_CmdStartStopSync)
     const Xcp_SessionConfig_t& sc = _Cfg(sessionId);
     const uint8 mode = pRxPacket->data[0];
     if (mode > 2u) return ERR(XCP_ERR_MODE_NOT_VALID);
+    if (mode == XCP_DAQLIST_SYNC_STARTSEL)
+    {
+        /* All selected lists start, or none. */
+        for (uint d = 0u; d < Xcp_NumDaqListsInUse(sessionId); ++d)
+        {
+            if ((sc.pDaqStates[d].daqListMode & XCP_DAQLISTMODE_SELECTED) != 0u && !_CanStart(sessionId, d))
+                return ERR(XCP_ERR_MODE_NOT_VALID);
+        }
+    }
     for (uint d = 0u; d < Xcp_NumDaqListsInUse(sessionId); ++d)
     {
         Xcp_Daq_t& daq = sc.pDaqStates[d];

@@ -173,8 +173,15 @@ XCP_CMD_DECL(Xcp_CmdBuildChecksum)
     Xcp_Session_t& s = Xcp_Sessions[sessionId];
     uint32 blockSize = Xcp_Get32(pRxPacket, 4u);
     if (blockSize > XCP_MAX_CHECKSUM_BLOCKSIZE) return _AnswerChecksumRange(pTxPacket, pTxPacketSize);
-    uint8 type = XCP_CHECKSUM_TYPE_ADD_11;
-    uint32 checksum = 0u;
+    /* The result lives beyond this pass: an application that answers busy delivers it
+     * by the end of the request, and the re-run answers what it delivered. */
+    uint8& type = s.checksumType;
+    uint32& checksum = s.checksum;
+    if (prevCmd != XCP_CMD_CURR_CMD)
+    {
+        type = XCP_CHECKSUM_TYPE_ADD_11;
+        checksum = 0u;
+    }
     Xcp_CalMemState state = prevCmd == XCP_CMD_CURR_CMD
                                 ? XcpApp_CalMemGetRequestState()
                                 : XcpApp_CalMemGetChecksum(s.mta, blockSize, &type, &checksum);
@@ -210,7 +217,8 @@ XCP_CMD_DECL(Xcp_CmdDownloadNext)
 {
     Xcp_Session_t& s = Xcp_Sessions[sessionId];
     uint n = pRxPacket->data[0];
-    if (n == 0u || n != s.downloadRemainBytes)
+    /* The count was checked on the first run; the re-run of a busy part finishes it. */
+    if (prevCmd != XCP_CMD_CURR_CMD && (n == 0u || n != s.downloadRemainBytes))
         return Xcp_AnswerBlockSequence(pTxPacket, pTxPacketSize, s.downloadRemainBytes);
     return _Download(sessionId, pRxPacket, pTxPacket, prevCmd, pTxPacketSize);
 }

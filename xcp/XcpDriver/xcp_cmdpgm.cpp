@@ -124,7 +124,8 @@ XCP_CMD_DECL(Xcp_CmdProgramNext)
 {
     Xcp_Session_t& s = Xcp_Sessions[sessionId];
     const uint n = pRxPacket->data[0];
-    if (n == 0u || n != s.downloadRemainBytes)
+    /* The count was checked on the first run; the re-run of a busy part finishes it. */
+    if (prevCmd != XCP_CMD_CURR_CMD && (n == 0u || n != s.downloadRemainBytes))
     {
         _LeaveProgramming(sessionId);
         return Xcp_AnswerBlockSequence(pTxPacket, pTxPacketSize, s.downloadRemainBytes);

@@ -28,9 +28,11 @@ uint8 _GateResource(uint8 pid)
     return XCP_RESOURCE_PGM;
 }
 
-/* Does this command continue an open master block transfer? */
+/* Does this command continue an open master block transfer? A pending command's re-run
+ * is the same command again: it keeps the block its first run found or opened. */
 bool _ContinuesBlock(uint8 pid, uint8 prevCmd)
 {
+    if (prevCmd == XCP_CMD_CURR_CMD) return true;
     if (pid == XCP_CMD_DOWNLOAD_NEXT) return prevCmd == XCP_CMD_DOWNLOAD_NEXT || prevCmd == XCP_CMD_DOWNLOAD;
     if (pid == XCP_CMD_PROGRAM_NEXT) return prevCmd == XCP_CMD_PROGRAM_NEXT || prevCmd == XCP_CMD_PROGRAM;
     return false;

@@ -180,8 +180,16 @@ uint Xcp_StimProcessor(uint daqListId, uint sessionId, const Xcp_SessionConfig_t
     const Xcp_DaqConfig_t& dc = pCfg->pDaqConfigs[daqListId];
     const Xcp_Daq_t& daq = pCfg->pDaqStates[daqListId];
     const OdtLayout layout = _Layout(daqListId, pCfg);
-    if (!layout.dynamic && pCfg->pOdtEntryCfgs[dc.idxDaqStart] == 0u) return 0u;
     const uint channel = XCP_FIRST_DAQ_CHANNEL + daqListId;
+    if ((Xcp_Sessions[sessionId].ctResourceProtection & XCP_RESOURCE_STIM) != 0u)
+    {
+        /* Stimulation writes memory: not before the tool has unlocked it. The frames are
+         * dropped, so that none of them is applied once it has. */
+        while (pCfg->pGetRxBuf(sessionId, channel) != nullptr)
+            pCfg->pRxNext(sessionId, channel);
+        return XCPEVENT_DAQSTIM_NOT_EXECUTED;
+    }
+    if (!layout.dynamic && pCfg->pOdtEntryCfgs[dc.idxDaqStart] == 0u) return 0u;
     const bool pidOff = (daq.daqListMode & XCP_DAQLISTMODE_PIDOFF) != 0u;
     const uint maxLen = pCfg->maxDtoLen;
 
@@ -215,8 +223,20 @@ uint Xcp_StimProcessor(uint daqListId, uint sessionId, const Xcp_SessionConfig_t
         uint8* frame = XCP_PACKET_BYTES(pPkt);
         uint off = pidOff ? 0u : 1u;
         if (k == 0u && (daq.daqListMode & XCP_DAQLISTMODE_TIMESTAMP) != 0u) off += pCfg->numBytesTimestamp;
+        const uint count = _EntryCount(daqListId, pCfg, layout, k);
+        /* A frame shorter than its ODT has no value for the entries it lacks (the slot
+         * holds zeros there): none of its entries is applied. */
+        uint end = off;
+        (void)_WalkOdt(pCfg, base, count, maxLen, end, [](Xcp_OdtEntryCfg_t, Xcp_Addr_t, uint) {});
+        const uint rxLen = pCfg->pGetRxLen != nullptr ? pCfg->pGetRxLen(sessionId, channel) : maxLen;
+        if (rxLen < end)
+        {
+            flags |= XCPEVENT_MISSING_DTO;
+            pCfg->pRxNext(sessionId, channel);
+            continue;
+        }
         uint applied = 0u;
-        flags |= _WalkOdt(pCfg, base, _EntryCount(daqListId, pCfg, layout, k), maxLen, off,
+        flags |= _WalkOdt(pCfg, base, count, maxLen, off,
                           [&](Xcp_OdtEntryCfg_t cfg, Xcp_Addr_t addr, uint pos)
                           {
                               _StimulateEntry(cfg, addr, &frame[pos]);

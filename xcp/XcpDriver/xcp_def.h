@@ -146,6 +146,8 @@
 #define XCP_CLEAR_DAQ_REQ 0x08u
 #define XCP_NVMEM_MAGIC_NUMBER 0xDEADBEEFu
 #define XCP_INVALID_NV_IDX 0xFFFFFFFFu
+/* A transport part of a resume image that its transport refuses (pDoResume). */
+#define XCP_NV_PART_INVALID 0xFFFFFFFFu
 
 /* ---- Driver version -------------------------------------------------------------- */
 #define XCP_DRIVER_VERSION_MAJOR 1u
