@@ -2,7 +2,9 @@
  * a writer thread saves a snapshot after every change. A save writes a temporary file,
  * forces it to storage and only then rotates it in (main file to ".old", temporary file
  * to main), so that whenever the program is cut off, the main file or the ".old" file
- * is a complete image. */
+ * is a complete image. Only regular files are loaded, without waiting in the open (the
+ * load runs after the watchdog is armed). A save that fails is said, once until a save
+ * succeeds again: otherwise the settings would be lost at the next start unnoticed. */
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 #include <cstring>
 #include "eeprom.h"
 #include "platform_info.h"
+#include "regular_file.h"
 
 namespace
 {
@@ -32,6 +35,7 @@ BOOL m_bEEPROMDataChanged = FALSE;
 BOOL m_bRunning = FALSE;       /* the writer keeps running while set; set only while it exists */
 BOOL m_bThreadStarted = FALSE; /* main thread only: a writer exists and must be joined */
 pthread_t m_threadHandle;
+bool m_saveFailing = false; /* writer thread only: the last save failed and was said */
 
 /* Priority-inheriting: a timer callback on the real-time signal thread may write. */
 void init_lock(void)
@@ -55,10 +59,14 @@ public:
 /* Reads the whole file into the image; true only for at least EEPROM_SIZE bytes. */
 bool load_file(const char* name)
 {
-    FILE* f = fopen(name, "rb");
-    if (f == nullptr) return false;
-    const size_t n = fread(m_EEPROMData, 1, EEPROM_SIZE, f);
-    fclose(f);
+    const int fd = open_regular_fd(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        if (errno == NOT_A_REGULAR_FILE) printf("EEPROM: %s is not a regular file; it is not loaded\n", name);
+        return false;
+    }
+    const size_t n = read_up_to(fd, m_EEPROMData, EEPROM_SIZE);
+    close(fd);
     return n == EEPROM_SIZE;
 }
 
@@ -91,24 +99,49 @@ void sync_folder(void)
     close(fd);
 }
 
-/* Saves the snapshot. A failure leaves both files as they were; the image stays in memory
- * and the next change tries again. */
-void save_copy(void)
+/* Writes the snapshot into a fresh temporary file and forces it to storage; 0 or the
+ * error. Whatever sat at the temporary name goes first: a FIFO left there would hold
+ * the open. */
+int write_temporary(void)
 {
-    const int fd = open(m_EEPROMFilenameTmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
-    if (fd < 0) return;
-    const bool written = write_all(fd, m_EEPROMDataCopy, EEPROM_SIZE) && fsync(fd) == 0;
-    close(fd);
-    if (!written)
+    if (unlink(m_EEPROMFilenameTmp) != 0 && errno != ENOENT) return errno;
+    const int fd = open(m_EEPROMFilenameTmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0755);
+    if (fd < 0) return errno;
+    errno = 0;
+    int error = 0;
+    if (!write_all(fd, m_EEPROMDataCopy, EEPROM_SIZE) || fsync(fd) != 0) error = errno != 0 ? errno : EIO;
+    if (close(fd) != 0 && error == 0) error = errno;
+    return error;
+}
+
+/* Saves the snapshot; 0 or the error. A failure leaves both files as they were; the
+ * image stays in memory and the next change tries again. */
+int save_copy(void)
+{
+    int error = write_temporary();
+    if (error == 0)
     {
-        unlink(m_EEPROMFilenameTmp);
-        return;
+        /* Only a complete main file becomes the fallback: a damaged one must not replace a
+         * good ".old" copy. */
+        if (is_complete_image(m_EEPROMFilename)) rename(m_EEPROMFilename, m_EEPROMFilenameOld);
+        if (rename(m_EEPROMFilenameTmp, m_EEPROMFilename) == 0)
+        {
+            sync_folder();
+            return 0;
+        }
+        error = errno;
     }
-    /* Only a complete main file becomes the fallback: a damaged one must not replace a
-     * good ".old" copy. */
-    if (is_complete_image(m_EEPROMFilename)) rename(m_EEPROMFilename, m_EEPROMFilenameOld);
-    rename(m_EEPROMFilenameTmp, m_EEPROMFilename);
-    sync_folder();
+    unlink(m_EEPROMFilenameTmp);
+    return error;
+}
+
+void save_and_report(void)
+{
+    const int error = save_copy();
+    if (error != 0 && !m_saveFailing)
+        printf("EEPROM: Failed to save %s (%s): the settings are kept in memory only\n", m_EEPROMFilename,
+               strerror(error));
+    m_saveFailing = error != 0;
 }
 
 void* eeprom_thread(void*)
@@ -122,7 +155,7 @@ void* eeprom_thread(void*)
         m_bEEPROMDataChanged = FALSE;
         memcpy(m_EEPROMDataCopy, m_EEPROMData, EEPROM_SIZE);
         pthread_mutex_unlock(&m_mutex);
-        save_copy();
+        save_and_report();
         pthread_mutex_lock(&m_mutex);
     }
     pthread_mutex_unlock(&m_mutex);
@@ -152,6 +185,7 @@ void eeprom_init(void)
         m_bEEPROMDataChanged = FALSE;
         m_bRunning = TRUE;
     }
+    m_saveFailing = false; /* the writer does not exist yet */
     if (pthread_create(&m_threadHandle, nullptr, eeprom_thread, nullptr) != 0)
     {
         Lock lock;

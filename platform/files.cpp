@@ -1,7 +1,10 @@
 /* Files and folders below the fixed folder table. Every path is a folder location plus
  * a relative path with either slash; the joined path is normalised (forward slashes, no
  * trailing slash) and cut to the buffer. A location outside the table is refused by
- * every call. The functions keep no state. */
+ * every call. The functions keep no state. FileOpen opens regular files only, and
+ * never waits in the open: its files come also from outside (the stick's announcement,
+ * the command files of the system's scripts) and are read by the 10 ms task and the
+ * main loop. */
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -13,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "files.h"
+#include "regular_file.h"
 
 namespace
 {
@@ -76,68 +80,6 @@ bool is_folder(const char* path)
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-/* The open flags of an fopen mode text ("r", "w", "a", then any of "+", "b", "x", "e");
- * false for a text that is not a mode. */
-bool open_flags(const char* mode, int* flags)
-{
-    switch (mode[0])
-    {
-        case 'r':
-            *flags = O_RDONLY;
-            break;
-        case 'w':
-            *flags = O_WRONLY | O_CREAT | O_TRUNC;
-            break;
-        case 'a':
-            *flags = O_WRONLY | O_CREAT | O_APPEND;
-            break;
-        default:
-            return false;
-    }
-    for (const char* m = mode + 1; *m != '\0'; ++m)
-    {
-        if (*m == '+') *flags = (*flags & ~O_ACCMODE) | O_RDWR;
-        if (*m == 'x') *flags |= O_EXCL;
-        if (*m == 'e') *flags |= O_CLOEXEC;
-    }
-    return true;
-}
-
-/* fopen of a regular file only. The files this layer opens come also from outside (the
- * stick's announcement, the command files of the system's scripts), and are opened by
- * the 10 ms task and the main loop: a FIFO there would hold the open until somebody
- * writes it, a device would be read. So nothing but a regular file is opened, and the
- * open itself never waits (O_NONBLOCK; it has no effect on a regular file's reads). */
-FILE* open_regular_file(const char* path, const char* mode)
-{
-    int flags = 0;
-    if (!open_flags(mode, &flags))
-    {
-        errno = EINVAL;
-        return nullptr;
-    }
-    struct stat st
-    {
-    };
-    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode))
-    {
-        errno = EINVAL;
-        return nullptr;
-    }
-    const int fd = open(path, flags | O_NONBLOCK | O_NOCTTY, 0666);
-    if (fd < 0) return nullptr;
-    /* Checked again on what was opened: the path may have changed since the stat. */
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    {
-        close(fd);
-        errno = EINVAL;
-        return nullptr;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    FILE* stream = fdopen(fd, mode);
-    if (stream == nullptr) close(fd);
-    return stream;
-}
 } // namespace
 
 BOOL FolderGetFullPath(FOLDERLOC_T location, const char* relPath, char* buffer, U32 size)

@@ -3,10 +3,12 @@
  * application through its boot loader (erase, program, verify). */
 #include "ioboard_private.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "regular_file.h"
 #include "uart.h"
 
 namespace
@@ -119,15 +121,19 @@ BOOL ioboard_read_firmware(void)
     char path[PATH_SIZE];
     snprintf(path, sizeof path, "%s%d%s", g_ioboardFirmwarePrefix, static_cast<int>(m_data.productId),
              ".bin");
-    FILE* file = fopen(path, "rb");
-    if (!file)
+    /* Read under the driver's mutex on the main thread: a FIFO there must not hold it. */
+    const int fd = open_regular_fd(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
     {
-        ioboard_log("I/O Board: Failed to open firmware file %s!\n", path);
+        if (errno == NOT_A_REGULAR_FILE)
+            ioboard_log("I/O Board: Firmware file %s is not a regular file!\n", path);
+        else
+            ioboard_log("I/O Board: Failed to open firmware file %s!\n", path);
         free_image();
         return 0;
     }
-    const size_t got = fread(m_pIOBoardFirmware, 1, IOBOARD_FIRMWARE_SIZE, file);
-    fclose(file);
+    const size_t got = read_up_to(fd, m_pIOBoardFirmware, IOBOARD_FIRMWARE_SIZE);
+    close(fd);
     if (got < IOBOARD_FIRMWARE_SIZE)
     {
         free_image();

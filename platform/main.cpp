@@ -9,6 +9,7 @@
 namespace
 {
 constexpr int PROCESS_NICE = -1;
+constexpr int NO_SIGNAL_THREAD_EXIT_CODE = -1;
 } // namespace
 
 int main(void)
@@ -21,8 +22,9 @@ int main(void)
 
     platform_block_process_signals();
 
-    if (!platform_signal_thread_start())
-        printf("ERROR: Failed to start the signal thread: no timers, events or SIGTERM handling!\n");
+    /* Without it there is no 10 ms task, and SIGTERM stays blocked: only SIGKILL would
+     * end the program. Nothing is started yet, so nothing needs shutting down. */
+    if (!platform_signal_thread_start()) return NO_SIGNAL_THREAD_EXIT_CODE;
 
     platform_print_banner();
 

@@ -16,6 +16,7 @@
 #include "platform.h"
 #include "platform_info.h"
 #include "platform_info_internal.h"
+#include "regular_file.h"
 
 namespace
 {
@@ -57,6 +58,11 @@ static_assert(sizeof(m_data) == 16 * sizeof(U32), "the block is sixteen words");
  * itself, which must not send every later call to the boot loader tool again. */
 std::atomic<bool> m_bootloaderRead{false};
 
+/* A version or identity file that is no regular file is said once per run: both are
+ * asked again while they are not known. */
+std::atomic<bool> m_saidOtpNotFile{false};
+std::atomic<bool> m_saidRootfsNotFile{false};
+
 const char* m_testRoot = nullptr;
 const char* m_testRelease = nullptr;
 
@@ -65,6 +71,15 @@ std::string fixed_path(const char* path)
     std::string full = m_testRoot != nullptr ? m_testRoot : "";
     full += path;
     return full;
+}
+
+/* Opens one of the board's fixed files for reading: a regular file only, never waiting. */
+int open_board_file(const std::string& path, std::atomic<bool>& said)
+{
+    const int fd = open_regular_fd(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == NOT_A_REGULAR_FILE && !said.exchange(true))
+        printf("Platform: %s is not a regular file; it is not read\n", path.c_str());
+    return fd;
 }
 
 U32 le32(const U8* p)
@@ -78,17 +93,10 @@ U32 le32(const U8* p)
 bool otp_loaded(void)
 {
     if (m_data[W_OTP_LOADED].load() != 0) return true;
-    const int fd = open(fixed_path(OTP_ID_PATH).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open_board_file(fixed_path(OTP_ID_PATH), m_saidOtpNotFile);
     if (fd < 0) return false;
     U8 raw[sizeof(PLATFORMOTPID_T)];
-    size_t got = 0;
-    while (got < sizeof(raw))
-    {
-        const ssize_t n = read(fd, raw + got, sizeof(raw) - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
+    const size_t got = read_up_to(fd, raw, sizeof(raw));
     close(fd);
     if (got != sizeof(raw)) return false;
 
@@ -210,7 +218,7 @@ S32 GetPlatformOSVersion(void)
 U32 GetPlatformRootFSVersion(void)
 {
     if (m_data[W_ROOTFS].load() != 0) return m_data[W_ROOTFS].load();
-    const int fd = open(fixed_path(ROOTFS_VERSION_PATH).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open_board_file(fixed_path(ROOTFS_VERSION_PATH), m_saidRootfsNotFile);
     if (fd < 0) return 0;
     char text[ROOTFS_VERSION_MAX_BYTES + 1];
     ssize_t n;
@@ -297,4 +305,6 @@ void platform_info_test_reset(void)
         word = 0;
     m_data[W_BOOTLOADER] = NOT_READ;
     m_bootloaderRead = false;
+    m_saidOtpNotFile = false;
+    m_saidRootfsNotFile = false;
 }

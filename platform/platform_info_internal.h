@@ -9,7 +9,8 @@
 void platform_info_test_set_root(const char* prefix);
 /* Kernel release text answered instead of uname's; nullptr for uname. */
 void platform_info_test_set_release(const char* release);
-/* Every cached word back to its start value (exit code and flag included). */
+/* Every cached word back to its start value (exit code and flag included), and the
+ * notices about files that are no regular files unsaid. */
 void platform_info_test_reset(void);
 
 #endif /* PLATFORM_INFO_INTERNAL_H */

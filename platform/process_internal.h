@@ -5,7 +5,8 @@
 
 #include "kit_types.h"
 
-/* Signal thread: the 10 ms timer ticks, outside events and SIGTERM. */
+/* Signal thread: the 10 ms timer ticks, outside events and SIGTERM. 0 (and said) when
+ * it cannot be started. */
 BOOL platform_signal_thread_start(void);
 /* Blocks the signal thread's signals in the calling thread; every thread created after
  * it inherits the mask, so only the signal thread receives them. */

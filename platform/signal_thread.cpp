@@ -5,7 +5,8 @@
  * arrives while the previous is still handled merges with it, so nothing is caught up.
  * Without real-time rights the thread says so and runs on at normal priority; without
  * its interval timer no 10 ms task would ever run, so it says so and ends the program
- * with a non-zero exit code. */
+ * with a non-zero exit code. A thread that cannot be started is said the same way
+ * (the caller then ends the program: SIGTERM stays blocked without it). */
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -103,7 +104,13 @@ void platform_block_process_signals(void)
 
 BOOL platform_signal_thread_start(void)
 {
-    if (pthread_create(&m_threadHandle, nullptr, signal_thread, nullptr) != 0) return FALSE;
+    const int rc = pthread_create(&m_threadHandle, nullptr, signal_thread, nullptr);
+    if (rc != 0)
+    {
+        printf("ERROR: Failed to start the signal thread (%s): the program cannot run without it\n",
+               strerror(rc));
+        return FALSE;
+    }
     /* Nobody joins it: it ends by itself after SIGTERM, while the process shuts down. */
     pthread_detach(m_threadHandle);
     return TRUE;

@@ -22,13 +22,17 @@ void _lcdFill(U16 colour)
     const int fd = open(FRAMEBUFFER_DEVICE, O_RDWR | O_CLOEXEC);
     if (fd < 0) return;
     fb_var_screeninfo var{};
-    if (ioctl(fd, FBIOGET_VSCREENINFO, &var) != 0)
+    fb_fix_screeninfo fix{};
+    if (ioctl(fd, FBIOGET_VSCREENINFO, &var) != 0 || ioctl(fd, FBIOGET_FSCREENINFO, &fix) != 0)
     {
         close(fd);
         return;
     }
-    const size_t pixels = static_cast<size_t>(var.xres) * var.yres;
-    const size_t bytes = pixels * var.bits_per_pixel / 8;
+    /* Rows may be longer than the visible width (the device's row length): each row is
+     * filled on its own, as the composition writes them. */
+    const size_t visibleRowBytes = static_cast<size_t>(var.xres) * var.bits_per_pixel / 8;
+    const size_t rowBytes = fix.line_length >= visibleRowBytes ? fix.line_length : visibleRowBytes;
+    const size_t bytes = rowBytes * var.yres;
     if (bytes == 0)
     {
         close(fd);
@@ -45,11 +49,15 @@ void _lcdFill(U16 colour)
         var.yoffset = 0;
         ioctl(fd, FBIOPAN_DISPLAY, &var);
     }
-    /* One 16-bit colour per pixel, but never past the mapping on a screen of fewer bits. */
-    const size_t count = pixels < bytes / sizeof(U16) ? pixels : bytes / sizeof(U16);
-    auto* p = static_cast<volatile U16*>(map);
-    for (size_t i = 0; i < count; ++i)
-        p[i] = colour;
+    /* One 16-bit colour per pixel, but never past a row on a screen of fewer bits. */
+    const size_t perRow = var.xres < visibleRowBytes / sizeof(U16) ? var.xres : visibleRowBytes / sizeof(U16);
+    auto* base = static_cast<volatile U8*>(map);
+    for (size_t y = 0; y < var.yres; ++y)
+    {
+        auto* p = reinterpret_cast<volatile U16*>(base + y * rowBytes);
+        for (size_t x = 0; x < perRow; ++x)
+            p[x] = colour;
+    }
     munmap(map, bytes);
     close(fd);
 }

@@ -2,10 +2,17 @@
 // thread's saves and their order, bounds, and a program killed during saves always
 // leaving one complete image. Runs in the sandbox: "/app/data/config" is a private tmpfs.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
@@ -56,12 +63,20 @@ Bytes read_image()
 class Eeprom : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { remove_files(); }
+    void TearDown() override
     {
-        unlink(main_file().c_str());
-        unlink(old_file().c_str());
+        eeprom_deinit();
+        remove_files();
     }
-    void TearDown() override { eeprom_deinit(); }
+    /* Folders and FIFOs of the cases that put them there go too. */
+    static void remove_files()
+    {
+        for (const std::string& f : {main_file(), old_file(), main_file() + ".tmp"})
+        {
+            if (unlink(f.c_str()) != 0) rmdir(f.c_str());
+        }
+    }
 };
 
 TEST_F(Eeprom, NoFilesGiveAnErasedImageAndOneWriteSavesAWholeFile)
@@ -247,5 +262,166 @@ TEST_F(Eeprom, KilledDuringSavesAlwaysLeavesACompleteImage)
         EXPECT_EQ(image, image_of(first)) << "round " << round << ": a torn image";
     }
     EXPECT_TRUE(saved_once) << "no save ever completed: the test did not test anything";
+}
+
+/* fd 1 into a pipe that the test reads while the writer thread runs. */
+class StdoutPipe
+{
+public:
+    StdoutPipe()
+    {
+        fflush(stdout);
+        saved_ = dup(STDOUT_FILENO);
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        read_ = fds[0];
+        fcntl(read_, F_SETFL, O_NONBLOCK);
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[1]);
+    }
+    /* What was caught goes on to the real output: gtest's own lines are among it. */
+    ~StdoutPipe()
+    {
+        text();
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+        close(read_);
+        fwrite(text_.data(), 1, text_.size(), stdout);
+    }
+    const std::string& text()
+    {
+        fflush(stdout);
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(read_, buf, sizeof(buf))) > 0)
+            text_.append(buf, static_cast<size_t>(n));
+        return text_;
+    }
+    size_t count(const std::string& what)
+    {
+        const std::string& all = text();
+        size_t n = 0;
+        for (size_t at = all.find(what); at != std::string::npos; at = all.find(what, at + 1))
+            ++n;
+        return n;
+    }
+    /* Generous: the writer thread saves at once, but the host may be busy. */
+    bool wait_count(const std::string& what, size_t n)
+    {
+        for (int i = 0; i < 600; ++i)
+        {
+            if (count(what) >= n) return true;
+            usleep(50000);
+        }
+        return false;
+    }
+
+private:
+    int saved_ = -1;
+    int read_ = -1;
+    std::string text_;
+};
+
+const std::string SAVE_FAILED = "EEPROM: Failed to save ";
+
+/* A change whose save fails is said, once for a run of failed saves; the image stays in
+ * memory, and once the fault is gone the next change is saved. */
+TEST_F(Eeprom, AFolderAtTheImagePathFailsTheSaveSaidOnce)
+{
+    ASSERT_EQ(mkdir(main_file().c_str(), 0755), 0);
+    StdoutPipe out;
+    eeprom_init();
+    const U8 first = 0x11;
+    eeprom_write(10, &first, 1);
+    ASSERT_TRUE(out.wait_count(SAVE_FAILED, 1)) << "the failed save is not said: " << out.text();
+    EXPECT_NE(out.text().find(SAVE_FAILED + main_file()), std::string::npos) << out.text();
+    const U8 second = 0x22;
+    eeprom_write(11, &second, 1);
+    eeprom_deinit(); /* the second save has run */
+    EXPECT_EQ(out.count(SAVE_FAILED), 1u) << out.text();
+    U8 back[2] = {};
+    eeprom_read(10, back, 2);
+    EXPECT_EQ(back[0], first);
+    EXPECT_EQ(back[1], second);
+
+    // The folder goes: the next change is saved with everything kept in memory.
+    ASSERT_EQ(rmdir(main_file().c_str()), 0);
+    eeprom_init();
+    eeprom_write(10, &first, 1);
+    eeprom_write(11, &second, 1);
+    eeprom_deinit();
+    Bytes saved;
+    ASSERT_TRUE(read_file(main_file(), saved));
+    ASSERT_EQ(saved.size(), static_cast<size_t>(EEPROM_SIZE));
+    EXPECT_EQ(saved[10], first);
+    EXPECT_EQ(saved[11], second);
+    rmdir((main_file() + ".tmp").c_str());
+}
+
+/* A file system too small for the image: the save fails on the full file system. */
+TEST_F(Eeprom, AFullFileSystemFailsTheSaveSaidOnce)
+{
+    ASSERT_EQ(mount("eeprom-full", "/app/data/config", "tmpfs", 0, "size=16k"), 0)
+        << "the sandbox mounts as root: " << strerror(errno);
+    struct Unmount
+    {
+        ~Unmount() { umount2("/app/data/config", MNT_DETACH); }
+    } unmount;
+    StdoutPipe out;
+    eeprom_init();
+    const Bytes image = image_of(0x5A);
+    eeprom_write(0, image.data(), EEPROM_SIZE);
+    ASSERT_TRUE(out.wait_count(SAVE_FAILED, 1)) << "the failed save is not said: " << out.text();
+    eeprom_write(0, image.data(), 100);
+    eeprom_deinit();
+    EXPECT_EQ(out.count(SAVE_FAILED), 1u) << out.text();
+    EXPECT_NE(out.text().find(strerror(ENOSPC)), std::string::npos) << out.text();
+    EXPECT_EQ(read_image(), image) << "the image stays in memory";
+    struct stat st
+    {
+    };
+    EXPECT_NE(stat(main_file().c_str(), &st), 0) << "no partial image left as the main file";
+}
+
+/* A FIFO at the main file: the load does not wait for a writer, falls back to the
+ * ".old" copy and says why; the next save puts a real image in its place. */
+TEST_F(Eeprom, AFifoAtTheMainFileIsNotLoadedAndTheOldCopyIs)
+{
+    write_file(old_file(), image_of(0x3C));
+    ASSERT_EQ(mkfifo(main_file().c_str(), 0644), 0);
+    std::atomic<bool> done{false};
+    std::atomic<bool> rescued{false};
+    std::thread rescue(
+        [&]
+        {
+            for (int i = 0; i < 300 && !done; ++i)
+                usleep(100000);
+            while (!done) /* ends each load waiting in its open or read */
+            {
+                const int fd = open(main_file().c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                {
+                    rescued = true;
+                    close(fd);
+                }
+                usleep(100000);
+            }
+        });
+    StdoutPipe out;
+    eeprom_init();
+    done = true;
+    rescue.join();
+    EXPECT_FALSE(rescued) << "the load waited for a writer of the FIFO";
+    EXPECT_EQ(read_image(), image_of(0x3C));
+    EXPECT_EQ(out.count("EEPROM: " + main_file() + " is not a regular file"), 1u) << out.text();
+    const U8 value = 0x01;
+    eeprom_write(0, &value, 1);
+    eeprom_deinit();
+    Bytes saved;
+    ASSERT_TRUE(read_file(main_file(), saved));
+    ASSERT_EQ(saved.size(), static_cast<size_t>(EEPROM_SIZE));
+    EXPECT_EQ(saved[0], 0x01);
+    EXPECT_EQ(saved[1], 0x3C);
+    EXPECT_EQ(out.count(SAVE_FAILED), 0u) << out.text();
 }
 } // namespace

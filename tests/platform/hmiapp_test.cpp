@@ -211,6 +211,47 @@ void without_interval_timers()
 #endif
 }
 
+/* A system that lets the program start no thread (clone answers EAGAIN, as with a
+ * process limit reached). */
+void without_threads()
+{
+#if defined(__x86_64__)
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<__u32>(offsetof(struct seccomp_data, arch))),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<__u32>(offsetof(struct seccomp_data, nr))),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 435 /* clone3 */, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EAGAIN & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {static_cast<unsigned short>(sizeof(filter) / sizeof(filter[0])), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        _exit(126);
+#else
+    _exit(126);
+#endif
+}
+
+/* Without its signal thread the program would run with SIGTERM blocked and no 10 ms
+ * task: it says so and ends with -1, as without its 10 ms timer. */
+TEST(Hmiapp, WithoutTheSignalThreadTheProgramSaysSoAndEndsNonZero)
+{
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the system-call filter of this test is written for x86-64";
+#endif
+    write_text("/etc/VERSION", "150\n");
+    Hmiapp app(environment("2.6.35.3-100"), without_threads);
+    ASSERT_TRUE(app.started());
+    const int status = app.wait_exit();
+    EXPECT_EQ(status, 255) << app.output();
+    const std::string said =
+        "ERROR: Failed to start the signal thread (" + std::string(strerror(EAGAIN)) + ")";
+    EXPECT_EQ(count(app.output(), said), 1u) << app.output();
+}
+
 /* The 10 ms task then runs at normal priority: said once, and the program runs on. */
 TEST(Hmiapp, WithoutRealTimeRightsTheSignalThreadSaysSoOnceAndRunsOn)
 {

@@ -2,13 +2,17 @@
 // kernel and root file system versions, MAC address, memory figures and exit code.
 // The fixed paths are reached below a temporary folder through the module's test seam.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 #include "platform.h"
 #include "platform_info.h"
@@ -305,3 +309,145 @@ TEST_F(PlatformInfo, ExitCodeAndFlag)
     EXPECT_EQ(GetPlatformExitCode(), -3);
 }
 } // namespace
+
+namespace
+{
+/* Reads output written to fd 1 while it lives; the module's notices go there. */
+class StdoutCapture
+{
+public:
+    StdoutCapture()
+    {
+        fflush(stdout);
+        saved_ = dup(STDOUT_FILENO);
+        char tmpl[] = "/tmp/hmi-platinfo-out-XXXXXX";
+        file_ = mkstemp(tmpl);
+        unlink(tmpl);
+        dup2(file_, STDOUT_FILENO);
+    }
+    ~StdoutCapture() { text(); }
+    std::string text()
+    {
+        if (saved_ < 0) return text_;
+        fflush(stdout);
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+        saved_ = -1;
+        lseek(file_, 0, SEEK_SET);
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(file_, buf, sizeof(buf))) > 0)
+            text_.append(buf, static_cast<size_t>(n));
+        close(file_);
+        /* On to the real output too: gtest's own lines are among it. */
+        fwrite(text_.data(), 1, text_.size(), stdout);
+        return text_;
+    }
+
+private:
+    int saved_ = -1;
+    int file_ = -1;
+    std::string text_;
+};
+
+size_t count_of(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+/* After a long time, opens the FIFO for writing and closes it again, again and again,
+ * which ends each reader waiting in its open or read; finish() tells whether a reader
+ * needed it. */
+class FifoRescue
+{
+public:
+    explicit FifoRescue(const std::string& path)
+        : thread_(
+              [this, path]
+              {
+                  for (int i = 0; i < 300 && !done_; ++i)
+                      usleep(100000);
+                  /* Every later reader too: a missing record is tried again on each call. */
+                  while (!done_)
+                  {
+                      const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                      if (fd >= 0)
+                      {
+                          came_ = true;
+                          close(fd);
+                      }
+                      usleep(100000);
+                  }
+              })
+    {
+    }
+    ~FifoRescue() { finish(); }
+    bool finish()
+    {
+        done_ = true;
+        if (thread_.joinable()) thread_.join();
+        return came_;
+    }
+
+private:
+    std::atomic<bool> done_{false};
+    std::atomic<bool> came_{false};
+    std::thread thread_;
+};
+} // namespace
+
+/* A FIFO (or a folder) where the identity record or the root file system's version
+ * lies: nothing waits for a writer, the file counts as missing, and that it is no file
+ * is said once, however often the value is asked again. */
+TEST_F(PlatformInfo, IdentityRecordOrVersionThatIsNoFileIsNotReadAndSaidOnce)
+{
+    struct Case
+    {
+        const char* rel;
+        bool fifo;
+    };
+    const Case cases[] = {{"sys/uid/otp/id.bin", true},
+                          {"etc/VERSION", true},
+                          {"sys/uid/otp/id.bin", false},
+                          {"etc/VERSION", false}};
+    for (const auto& c : cases)
+    {
+        platform_info_test_reset();
+        const fs::path p = fs::path(root_) / c.rel;
+        fs::remove_all(p);
+        fs::create_directories(p.parent_path());
+        ASSERT_EQ(c.fifo ? mkfifo(p.c_str(), 0644) : mkdir(p.c_str(), 0755), 0) << c.rel;
+        const std::string what = std::string(c.rel) + (c.fifo ? " as a FIFO" : " as a folder");
+        StdoutCapture out;
+        FifoRescue rescue(p.string());
+        U32 first = 0;
+        U32 second = 0;
+        if (std::string(c.rel) == "etc/VERSION")
+        {
+            first = GetPlatformRootFSVersion();
+            second = GetPlatformRootFSVersion();
+        }
+        else
+        {
+            first = GetPlatformProductId();
+            second = GetPlatformProductSerial();
+            EXPECT_FALSE(PlatformHasTouch()) << what;
+        }
+        EXPECT_FALSE(rescue.finish()) << what << ": the read waited for a writer";
+        EXPECT_EQ(first, 0u) << what;
+        EXPECT_EQ(second, 0u) << what;
+        const std::string said = out.text();
+        EXPECT_EQ(count_of(said, "Platform: " + p.string() + " is not a regular file"), 1u)
+            << what << ": " << said;
+        fs::remove_all(p);
+    }
+    // Once a real file is there, it is read.
+    platform_info_test_reset();
+    write_identity(9, 256);
+    write_file("etc/VERSION", "120\n");
+    EXPECT_EQ(GetPlatformProductSerial(), 9u);
+    EXPECT_EQ(GetPlatformRootFSVersion(), 120u);
+}

@@ -3,12 +3,18 @@
 place of "/media/usbinfo.txt" (the 10 ms task polls it, so message 0x64 must keep its
 period), a FIFO in place of "/app/event/app_command" (read by the main loop after SIGUSR1,
 so the screen must keep following CAN), and stick names that would keep the Home screen's
-USB box at "inserted" ("." and a link out of "/media") beside a real stick."""
+USB box at "inserted" ("." and a link out of "/media") beside a real stick. FIFOs where
+start-up reads its files: at "/etc/VERSION" (start-up goes on to the warning screen, and
+SIGTERM ends it) and at the EEPROM image (start-up goes on while the watchdog is armed)."""
 import struct
 import time
 
 import rig
 from app import _home_shown, _red_on_ray, _start, _stop, _wait_screen
+
+RED = rig.rgb565(0xF800)
+WHITE = rig.rgb565(0xFFFF)
+EEPROM_FILE = '/app/data/config/hmiapp-eeprom.dat'
 
 USB_IN = rig.rgb565(0xBEF8)  # the USB box with a stick
 NO_USB = rig.rgb565(0xD678)  # and without
@@ -77,6 +83,35 @@ def case_stick_names(t):
     _stop(t, app)
 
 
+def case_version_fifo(t):
+    # No version to read: the root file system counts as version 0, the warning screen.
+    g = t.boot(product_id=256, rootfs_version=None)
+    g.check('mkfifo /etc/VERSION')
+    app = g.start_hmiapp()
+    app.wait_log('RootFS Version: 0\n', 60)
+    t.equal(app.log().count('/etc/VERSION is not a regular file'), 1, 'said once: %r' % app.log()[-2000:])
+    _wait_screen(g, lambda img: img.pixel(400, 240) in (RED, WHITE), 60, 'the warning screen')
+    app.signal('TERM')
+    t.equal(app.wait(60), 'exit 0', 'exit status after SIGTERM (%s)' % app.log()[-2000:])
+    t.equal(g.run('test -p /etc/VERSION')[0], 0, 'the FIFO is left alone')
+
+
+def case_eeprom_fifo(t):
+    g = t.boot(product_id=256)
+    g.check('mkfifo %s' % EEPROM_FILE)
+    # The watchdog is armed before the image is loaded: a start-up that waits there
+    # resets the board.
+    app = g.start_hmiapp(watchdog=True)
+    app.wait_log('RootFS Version: 100', 60)
+    _wait_screen(g, _home_shown, 120, 'Home screen')
+    t.check(not g.watchdog_fired(), 'the watchdog fired during start-up')
+    t.equal(app.log().count('%s is not a regular file' % EEPROM_FILE), 1, 'said once: %r' % app.log()[-2000:])
+    t.check(not g.watchdog_fired(timeout=5), 'the watchdog fired while hmiapp ran')
+    t.equal(g.run('test -p %s' % EEPROM_FILE)[0], 0, 'the FIFO is left alone (nothing was saved)')
+    _stop(t, app)
+
+
 if __name__ == '__main__':
     rig.main({'usbinfo_fifo': case_usbinfo_fifo, 'app_command_fifo': case_app_command_fifo,
-              'stick_names': case_stick_names})
+              'stick_names': case_stick_names, 'version_fifo': case_version_fifo,
+              'eeprom_fifo': case_eeprom_fifo})

@@ -14,8 +14,9 @@
 
 static int usage(void)
 {
-    fprintf(stderr, "usage: rig-fb [-d DEV] info | mode W H BPP VIRTUAL_H | fill BUF RGB565 [X Y W H]"
-                    " | pan BUF | vsync\n");
+    fprintf(stderr,
+            "usage: rig-fb [-d DEV] info | mode W H BPP VIRTUAL_H [VIRTUAL_W] | fill BUF RGB565 [X Y W H]"
+            " | pan BUF | vsync\n");
     return 2;
 }
 
@@ -58,8 +59,10 @@ int main(int argc, char** argv)
     }
     if (strcmp(cmd, "mode") == 0)
     {
-        if (argc - a != 4) return usage();
+        if (argc - a != 4 && argc - a != 5) return usage();
         var.xres = var.xres_virtual = (uint32_t)num(argv[a]);
+        /* A wider virtual screen gives rows longer than the visible width. */
+        if (argc - a == 5) var.xres_virtual = (uint32_t)num(argv[a + 4]);
         var.yres = (uint32_t)num(argv[a + 1]);
         var.bits_per_pixel = (uint32_t)num(argv[a + 2]);
         var.yres_virtual = (uint32_t)num(argv[a + 3]);
