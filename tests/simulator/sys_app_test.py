@@ -85,7 +85,7 @@ class Adapter:
 class Session:
     """hmisim.exe started from its own folder with the test adapter beside it."""
 
-    def __init__(self, wine, args, name):
+    def __init__(self, wine, args, name, env=None):
         self.wine, self.args = wine, args
         self.cwd = shell.fresh_dir(os.path.join(args.work, name))
         shutil.copy(args.exe, os.path.join(self.cwd, "hmisim.exe"))
@@ -93,7 +93,7 @@ class Session:
         self.calls = os.path.join(self.cwd, "canlib.log")
         self.adapter = Adapter()
         env = dict(wine.env, LINKS_CANLIB_PORT=str(self.adapter.port), LINKS_CANLIB_LOG="Z:" +
-                   self.calls.replace("/", "\\"))
+                   self.calls.replace("/", "\\"), **(env or {}))
         self.proc = subprocess.Popen(["wine", os.path.join(self.cwd, "hmisim.exe")], env=env, cwd=self.cwd,
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         self.window = shell.find_window("PC Simulator")
@@ -287,12 +287,12 @@ def start_gateway(args, name, extra):
         return gw, int(f.read()), work
 
 
-def gateway_session(wine, args, name, extra):
+def gateway_session(wine, args, name, extra, env=None):
     gw, port, gwork = start_gateway(args, name, extra)
     wine.reg("delete", KEY, "/f")
     wine.reg("add", KEY, "/v", "GatewayAddress", "/t", "REG_SZ", "/d", "127.0.0.1:%d" % port, "/f")
     try:
-        s = Session(wine, args, name)
+        s = Session(wine, args, name, env)
     except BaseException:
         gw.kill()
         raise
