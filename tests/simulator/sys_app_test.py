@@ -5,8 +5,8 @@ arrive here as UDP datagrams and frames to inject go back the same way (127.0.0.
 Cases: message 0x64 every 10 ms, the XCP CONNECT answer, the CAN gauge moved by a 0x63
 frame (read from the program's own .bmp screenshot), and through the test gateway the
 analogue input 1 in message 0x64 (limited to 0..10 V) and "GW: Lost connection!" when the heartbeat stops,
-when the gateway closes or breaks the framing, and when it stops reading (which must not
-stop message 0x64 nor the closing of the window).
+when the gateway closes or breaks the framing, also while paused, and when it stops reading
+(which must not stop message 0x64 nor the closing of the window).
 Runs itself under xvfb-run when no display is set. Standard library only."""
 import argparse
 import json
@@ -111,6 +111,13 @@ class Session:
         shell.xdotool("key", "--window", self.window, "alt+s")
         time.sleep(0.5)
         shell.xdotool("key", "p")
+        time.sleep(0.5)
+
+    def pause(self):
+        self.focus()
+        shell.xdotool("key", "--window", self.window, "alt+s")
+        time.sleep(0.5)
+        shell.xdotool("key", "a")
         time.sleep(0.5)
 
     def reconnect_gateway(self):
@@ -392,6 +399,41 @@ def case_gateway_gone(wine, args):
         assert rc == 0, rc
 
 
+def case_gateway_gone_paused(wine, args):
+    # While paused the status bar follows the link too: a gateway that goes still (its
+    # heartbeat stops) or closes the connection after the pause is shown lost without a
+    # Play, and message 0x64 shows the simulation stayed paused all the while.
+    for name, extra in (("still", ["--stop-heartbeat-after", "15"]), ("closed", ["--duration", "15"])):
+        s, gw, gwork = gateway_session(wine, args, "gone-paused-" + name, extra)
+        try:
+            s.play()
+            time.sleep(2)
+            s.reconnect_gateway()
+            end = time.time() + 30
+            while time.time() < end and s.status_text() != "GW: Connected":
+                time.sleep(0.5)
+            s.pause()
+            text = s.status_text()
+            assert text == "GW: Connected", (name, "not connected when paused", text)
+            time.sleep(1)  # a frame in progress at the pause has ended
+            paused_at = time.time()
+            seen = [text]
+            end = time.time() + 60
+            while time.time() < end and seen[-1] != "GW: Lost connection!":
+                text = s.status_text()
+                if seen[-1] != text:
+                    seen.append(text)
+                time.sleep(0.5)
+            log("%s: status texts while paused %r" % (name, seen))
+            ran = s.adapter.taken(0x64, paused_at)
+            assert not ran, (name, "the simulation ran while paused: %d frames of 0x64" % len(ran))
+            assert seen[-1] == "GW: Lost connection!", (name, seen)
+        finally:
+            rc = s.close()
+            end_gateway(gw, gwork)
+        assert rc == 0, rc
+
+
 def case_gateway_stuck(wine, args):
     # A gateway that stays connected but reads nothing: the simulator drops it after a
     # bounded wait, so the 10 ms task keeps sending message 0x64 every 10 ms, the status
@@ -483,6 +525,7 @@ CASES = {
     "gateway_analogue_in_range": case_gateway_analogue_in_range,
     "gateway_lost": case_gateway_lost,
     "gateway_gone": case_gateway_gone,
+    "gateway_gone_paused": case_gateway_gone_paused,
     "gateway_stuck": case_gateway_stuck,
 }
 
