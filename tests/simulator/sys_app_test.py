@@ -96,10 +96,13 @@ class Session:
                    self.calls.replace("/", "\\"), **(env or {}))
         self.proc = subprocess.Popen(["wine", os.path.join(self.cwd, "hmisim.exe")], env=env, cwd=self.cwd,
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        self.window = shell.find_window("PC Simulator")
+        # A generous wait: a Wine prefix started again on a busy host can be slow to show it.
+        self.window = shell.find_window("PC Simulator", seconds=180)
         if self.window is None:
             self.proc.kill()
+            out, _ = self.proc.communicate()
             self.adapter.close()
+            log(out.decode("latin-1", "replace")[-2000:])
             raise AssertionError("no simulator window")
 
     def focus(self):
