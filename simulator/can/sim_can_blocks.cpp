@@ -3,14 +3,17 @@
  * block's port has an adapter binding of its own, made by its first start and kept for
  * the whole run. A start opens the adapter channel at the adapter's fixed rate; the
  * gateway is asked for no bit rate. A frame goes to the gateway copy through the driver,
- * then to the adapter, also when no gateway is connected. A frame that either took
- * counts as sent, so the XCP transport never offers an answer again that already went
- * out; only a frame that neither took is refused. */
+ * then to the adapter, also when no gateway is connected. The adapter's answer decides
+ * for the adapter: a frame it refused that the gateway took is kept and offered to it
+ * again until it takes it, and counts as sent, so that the XCP transport does not offer
+ * it again and the gateway gets it once; a frame that neither took is refused, and its
+ * sender offers it again. */
 #include "CAN_block_bus.h"
 
 #include "can_driver.h"
 #include "can_frame_convert.h"
 #include "canlib_binding.h"
+#include "sim_can_adapter.h"
 
 #include <atomic>
 
@@ -51,13 +54,5 @@ int32_T CanBlock_Send(CAN_PORTS_T port, CAN_MSG_T* pFrame)
 {
     if (pFrame == nullptr) return -1;
     const bool toGateway = can_transmit_message(port, pFrame) == 0;
-    const CANLIB_BINDING_T binding = block_binding(port);
-    const U32 length =
-        pFrame->msg_length > CAN_CONTENT_MAX_LENGTH ? CAN_CONTENT_MAX_LENGTH : pFrame->msg_length;
-    // Without the adapter library the write does nothing and reports 0: the frame is
-    // lost as on a port that failed to open, not kept for ever.
-    const bool toAdapter = binding != CANLIB_BINDING_NONE &&
-                           canlib_write(binding, static_cast<S32>(port), pFrame->id, pFrame->msg_content,
-                                        length, can_adapter_write_flags(pFrame->extend)) == 0;
-    return toGateway || toAdapter ? 0 : -1;
+    return can_adapter_write(port, block_binding(port), pFrame, toGateway ? 1 : 0);
 }

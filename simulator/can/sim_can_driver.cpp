@@ -1,9 +1,9 @@
 /* The simulator's CAN driver under the terminal's names: frames are received from the
  * PC CAN adapter; every transmitted frame goes to the gateway, which also reports the
  * controller states and statistics. Writing the application's frames to the adapter is
- * the work of the simulator's CAN block variant (sim_can_blocks.cpp), so that a frame
+ * asked for by the simulator's CAN block variant (sim_can_blocks.cpp), so that a frame
  * the driver transmits for other reasons (a bit-rate probe's zeroed frame) reaches the
- * gateway only. */
+ * gateway only; the frames the adapter refused are kept and offered again here. */
 #include "can_driver.h"
 
 #include "can_frame_convert.h"
@@ -12,8 +12,10 @@
 #include "gw_messages.h"
 #include "pelmar_net.h"
 #include "sim_gateway_link.h"
+#include "sim_can_adapter.h"
 #include "sim_can_test.h"
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -64,6 +66,71 @@ S32 frame_handler(NetConnection* c, const U8*, U32)
     return 0;
 }
 } // namespace
+
+namespace
+{
+/* A frame refused by the adapter while the gateway had it, as written to the adapter. */
+struct AdapterFrame
+{
+    CANLIB_BINDING_T binding;
+    U32 id;
+    U8 data[8];
+    U32 length;
+    U32 flags;
+};
+
+/* Kept frames per port, oldest first; the lock also keeps the writes of a port in order
+ * between the senders' threads and the receive pass. */
+std::mutex m_adapterLock;
+std::array<std::array<AdapterFrame, SIM_CAN_ADAPTER_BACKLOG>, kPorts> m_kept{};
+std::array<U32, kPorts> m_keptFirst{};
+std::array<std::atomic<U32>, kPorts> m_keptCount{};
+
+bool adapter_takes(U32 port, const AdapterFrame& f)
+{
+    return canlib_write(f.binding, static_cast<S32>(port), f.id, f.data, f.length, f.flags) == 0;
+}
+
+/* True when nothing is kept any longer. Caller holds m_adapterLock. */
+bool offer_kept_locked(U32 port)
+{
+    while (m_keptCount[port] != 0)
+    {
+        if (!adapter_takes(port, m_kept[port][m_keptFirst[port]])) return false;
+        m_keptFirst[port] = (m_keptFirst[port] + 1) % SIM_CAN_ADAPTER_BACKLOG;
+        --m_keptCount[port];
+    }
+    return true;
+}
+} // namespace
+
+S32 can_adapter_write(U32 port, U32 binding, const CAN_MSG_T* pMsg, BOOL gatewayTook)
+{
+    if (port >= kPorts || pMsg == nullptr) return -1;
+    // A port its block never opened has no adapter channel: the frame is the gateway's
+    // alone. (Without the adapter library the write itself does nothing and reports 0.)
+    if (binding == CANLIB_BINDING_NONE) return gatewayTook ? 0 : -1;
+    AdapterFrame f{binding, pMsg->id, {}, pMsg->msg_length, can_adapter_write_flags(pMsg->extend)};
+    if (f.length > CAN_CONTENT_MAX_LENGTH) f.length = CAN_CONTENT_MAX_LENGTH;
+    std::memcpy(f.data, pMsg->msg_content, sizeof f.data);
+    std::lock_guard<std::mutex> lock(m_adapterLock);
+    if (offer_kept_locked(port) && adapter_takes(port, f)) return 0;
+    if (!gatewayTook) return -1;
+    const U32 count = m_keptCount[port];
+    if (count < SIM_CAN_ADAPTER_BACKLOG)
+    {
+        m_kept[port][(m_keptFirst[port] + count) % SIM_CAN_ADAPTER_BACKLOG] = f;
+        m_keptCount[port] = count + 1;
+    }
+    return 0;
+}
+
+void can_adapter_retry(U32 port)
+{
+    if (port >= kPorts || m_keptCount[port] == 0) return;
+    std::lock_guard<std::mutex> lock(m_adapterLock);
+    (void)offer_kept_locked(port);
+}
 
 void can_gateway_attach(NetConnection* pConn)
 {
@@ -138,6 +205,8 @@ S32 can_receive_message(U32 port, CAN_MSG_T* pMsg)
     if (!m_receiveAreaMade || port >= kPorts || !pMsg) return -1;
     const CANLIB_BINDING_T binding = m_binding[port];
     if (binding == CANLIB_BINDING_NONE) return -1;
+    // Every receive pass also offers the adapter what it refused before.
+    can_adapter_retry(port);
     U32 id = 0, length = 0, flags = 0, time = 0;
     U8 data[8] = {};
     if (canlib_read(binding, static_cast<S32>(port), &id, data, &length, &flags, &time) != 0) return -1;
@@ -201,6 +270,14 @@ void can_sim_test_reset(void)
         m_txCallback[port] = nullptr;
     }
     m_receiveAreaMade = false;
+    {
+        std::lock_guard<std::mutex> lock(m_adapterLock);
+        for (U32 port = 0; port < kPorts; ++port)
+        {
+            m_keptFirst[port] = 0;
+            m_keptCount[port] = 0;
+        }
+    }
     std::lock_guard<std::mutex> lock(m_lock);
     for (U32 port = 0; port < kPorts; ++port)
     {

@@ -18,7 +18,13 @@ BOOL sim_form_path(FOLDERLOC_T location, const char* relPath, char* buffer, U32 
         return 0;
     }
     const U32 index = static_cast<U32>(location);
-    const char* folder = index < FOLDERLOC_MAX ? FOLDERS[index] : FOLDERS[0];
+    if (index >= FOLDERLOC_MAX)
+    {
+        // Names no folder: taken as another one, a call would act on the wrong files.
+        buffer[0] = '\0';
+        return 0;
+    }
+    const char* folder = FOLDERS[index];
     std::snprintf(buffer, size, "%s/%s", folder, relPath != nullptr ? relPath : "");
     for (char* p = buffer; *p != '\0'; ++p)
     {

@@ -6,7 +6,8 @@
 constexpr U32 SIM_PATH_SIZE = 260;
 
 /* "%s/%s" of the folder's path and the name, bounded to size, backslashes turned into
- * slashes and trailing slashes removed (never the first character). */
+ * slashes and trailing slashes removed (never the first character); 0 and an empty text
+ * for a location outside the folder table. */
 BOOL sim_form_path(FOLDERLOC_T location, const char* relPath, char* buffer, U32 size);
 
 #endif /* SIM_PATHS_H */

@@ -4,12 +4,14 @@
  * reused slot from the connection a thread started on.
  *
  * The table lock is never held across a socket call that can wait, nor across a handler:
- * sockets are non-blocking, a send waits for room without the lock and only for a bounded
- * time, after which the connection is dropped (a gateway that stopped reading must not
- * stop the tick, frame or window thread). Every operation that uses a socket outside the
- * lock counts itself as a user of its slot; a closed slot keeps its socket (shut down, so
- * waits end at once) and its buffer until the last user has left, and only then becomes
- * free, so neither a socket value nor a receive buffer is reused under a thread. */
+ * sockets are non-blocking, a send waits for room without the lock, and a connection
+ * whose peer has taken no byte for a bounded time is dropped (a gateway that stopped
+ * reading must not stop the tick, frame or window thread). The send buffer is kept
+ * small, so the backlog stays what a gateway can catch up on and a slow one slows the
+ * senders instead. Every operation that uses a socket outside the lock counts itself as
+ * a user of its slot; a closed slot keeps its socket (shut down, so waits end at once)
+ * and its buffer until the last user has left, and only then becomes free, so neither a
+ * socket value nor a receive buffer is reused under a thread. */
 #include "pelmar_net.h"
 
 #include "gw_links.h"
@@ -18,6 +20,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -46,9 +49,17 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-/* A message that cannot be handed to the socket within this time (the peer reads
- * nothing) drops the connection, which also ends the wait of every sender after it. */
+/* A send during which the peer takes no byte for this time (it reads nothing) drops the
+ * connection, which also ends the wait of every sender after it. */
 constexpr auto SEND_STALL_LIMIT = std::chrono::milliseconds(1000);
+/* Left to itself the system grows a send buffer to megabytes, and reports room only once
+ * much of it is free: a gateway reading a little slower than the output would wait
+ * seconds for that with bytes still flowing. A small fixed buffer bounds the backlog to
+ * what a gateway catches up on, and room shows after every few kilobytes taken. */
+constexpr int SEND_BUFFER_BYTES = 32 * 1024;
+/* Room is looked for again at least this often, so that bytes taken count as progress
+ * even when the system would report room later. */
+constexpr auto SEND_RETRY_SLICE = std::chrono::milliseconds(20);
 
 NetConnection m_table[PELMARNET_MAX_CONNECTIONS];
 // Guards every slot's fields but the buffer (owned by the receiver while it receives).
@@ -75,6 +86,8 @@ NetConnection* add_socket(SOCKET s)
 {
     u_long nonBlocking = 1;
     ioctlsocket(s, FIONBIO, &nonBlocking);
+    const int sendBuffer = SEND_BUFFER_BYTES;
+    setsockopt(s, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&sendBuffer), sizeof sendBuffer);
     std::lock_guard<std::mutex> lock(m_lock);
     for (auto& c : m_table)
         if (!c.inUse && c.users == 0)
@@ -148,24 +161,28 @@ void close_generation(NetConnection* c, U32 generation)
     gw_links_clear(c);
 }
 
-/* Waits up to the deadline for room to send (or an error); false on time-out. */
+/* Waits up to the deadline for room to send (or an error); false when the wait itself
+ * failed (the socket is gone). */
 bool wait_writable(SOCKET s, Clock::time_point deadline)
 {
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return false;
+    if (left.count() <= 0) return true;
     fd_set writeSet, exceptSet;
     FD_ZERO(&writeSet);
     FD_ZERO(&exceptSet);
     FD_SET(s, &writeSet);
     FD_SET(s, &exceptSet);
     timeval tv{static_cast<long>(left.count() / 1000000), static_cast<long>(left.count() % 1000000)};
-    return select(0, nullptr, &writeSet, &exceptSet, &tv) > 0;
+    return select(0, nullptr, &writeSet, &exceptSet, &tv) != SOCKET_ERROR;
 }
 
-/* Hands the whole message to the socket; normally one send call. A message only partly
- * sent when the time is up leaves the stream unusable: the caller closes. */
-bool send_whole(SOCKET s, const U8* data, int size, Clock::time_point deadline)
+/* Hands the whole message to the socket; normally one send call. Every byte the socket
+ * takes (room the peer made by reading) starts the stall limit again, so a slow peer only
+ * slows this down; false when the peer took nothing for the whole limit, or on an error.
+ * A message only partly sent then leaves the stream unusable: the caller closes. */
+bool send_whole(SOCKET s, const U8* data, int size)
 {
+    auto stallEnd = Clock::now() + SEND_STALL_LIMIT;
     while (size > 0)
     {
         const int n = send(s, reinterpret_cast<const char*>(data), size, 0);
@@ -173,10 +190,13 @@ bool send_whole(SOCKET s, const U8* data, int size, Clock::time_point deadline)
         {
             data += n;
             size -= n;
+            stallEnd = Clock::now() + SEND_STALL_LIMIT;
             continue;
         }
-        if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK && wait_writable(s, deadline)) continue;
-        return false;
+        if (n != SOCKET_ERROR || WSAGetLastError() != WSAEWOULDBLOCK) return false;
+        const auto now = Clock::now();
+        if (now >= stallEnd) return false;
+        if (!wait_writable(s, std::min(stallEnd, now + SEND_RETRY_SLICE))) return false;
     }
     return true;
 }
@@ -275,8 +295,8 @@ S32 net_send(NetConnection* pConn, U32 type, U8* pPayload, U32 length)
             net_free_payload(pPayload);
             return 0;
         }
-        // Each message ahead takes at most the stall limit, and the first that stalls
-        // drops the connection, which ends this wait too.
+        // Each message ahead goes on while its peer takes bytes, and the first that
+        // stalls drops the connection, which ends this wait too.
         const U32 ticket = c->ticketNext++;
         m_sendTurn.wait(lock, [&] { return !ownConnection() || c->ticketServing == ticket; });
         if (!enter_locked(c, generation))
@@ -287,8 +307,7 @@ S32 net_send(NetConnection* pConn, U32 type, U8* pPayload, U32 length)
         }
         s = c->socket;
     }
-    const bool sent = send_whole(s, message, static_cast<int>(length + PELMARNET_HEADER_SIZE),
-                                 Clock::now() + SEND_STALL_LIMIT);
+    const bool sent = send_whole(s, message, static_cast<int>(length + PELMARNET_HEADER_SIZE));
     {
         std::lock_guard<std::mutex> lock(m_lock);
         ++c->ticketServing;

@@ -31,13 +31,15 @@ stat_result stat_path(const char* path)
 
 namespace
 {
-/* The formed path in a buffer of the simulator's 260 characters. */
+/* The formed path in a buffer of the simulator's 260 characters; `known` is false (and
+ * the text empty) for a location outside the folder table, which every call refuses. */
 struct SimPath
 {
     char text[SIM_PATH_SIZE];
+    bool known;
     SimPath(FOLDERLOC_T location, const char* relPath)
     {
-        sim_form_path(location, relPath, text, sizeof text);
+        known = sim_form_path(location, relPath, text, sizeof text) != 0;
     }
 };
 } // namespace
@@ -50,14 +52,14 @@ BOOL FolderGetFullPath(FOLDERLOC_T location, const char* relPath, char* buffer, 
         return 0;
     }
     std::snprintf(buffer, size, "%s", path.text);
-    return 1;
+    return path.known ? 1 : 0;
 }
 
 U64 FolderGetFreeSpace(FOLDERLOC_T location, const char* relPath)
 {
     const SimPath path(location, relPath);
     ULARGE_INTEGER freeBytes{};
-    if (!GetDiskFreeSpaceExA(path.text, nullptr, nullptr, &freeBytes))
+    if (!path.known || !GetDiskFreeSpaceExA(path.text, nullptr, nullptr, &freeBytes))
     {
         return 0;
     }
@@ -68,7 +70,7 @@ BOOL FolderExists(FOLDERLOC_T location, const char* relPath)
 {
     const SimPath path(location, relPath);
     const stat_result st = stat_path(path.text);
-    return (st.exists && st.folder) ? 1 : 0;
+    return (path.known && st.exists && st.folder) ? 1 : 0;
 }
 
 namespace
@@ -94,7 +96,7 @@ BOOL FolderExistsInside(FOLDERLOC_T location, const char* relPath)
     const SimPath path(location, relPath);
     char realBase[MAX_PATH];
     char realPath[MAX_PATH];
-    if (!stat_path(path.text).folder || !final_path(base.text, realBase, MAX_PATH) ||
+    if (!path.known || !stat_path(path.text).folder || !final_path(base.text, realBase, MAX_PATH) ||
         !final_path(path.text, realPath, MAX_PATH))
     {
         return 0;
@@ -106,12 +108,16 @@ BOOL FolderExistsInside(FOLDERLOC_T location, const char* relPath)
 BOOL FolderCreate(FOLDERLOC_T location, const char* relPath)
 {
     const SimPath path(location, relPath);
-    return _mkdir(path.text) == 0 ? 1 : 0;
+    return (path.known && _mkdir(path.text) == 0) ? 1 : 0;
 }
 
 BOOL FolderCreateRecursive(FOLDERLOC_T location, const char* relPath)
 {
     SimPath path(location, relPath);
+    if (!path.known)
+    {
+        return 0;
+    }
     /* Every prefix that ends before a slash, then the whole path; failures are ignored
      * (the prefix may exist already). */
     for (char* p = path.text + 1; *p != '\0'; ++p)
@@ -136,40 +142,40 @@ BOOL FolderCreateRecursive(FOLDERLOC_T location, const char* relPath)
 BOOL FolderRemove(FOLDERLOC_T location, const char* relPath)
 {
     const SimPath path(location, relPath);
-    return _rmdir(path.text) == 0 ? 1 : 0;
+    return (path.known && _rmdir(path.text) == 0) ? 1 : 0;
 }
 
 BOOL FileExists(FOLDERLOC_T location, const char* name)
 {
     const SimPath path(location, name);
     const stat_result st = stat_path(path.text);
-    return (st.exists && !st.folder) ? 1 : 0;
+    return (path.known && st.exists && !st.folder) ? 1 : 0;
 }
 
 S32 FileSize(FOLDERLOC_T location, const char* name)
 {
     const SimPath path(location, name);
     const stat_result st = stat_path(path.text);
-    return st.exists ? static_cast<S32>(st.size) : -1;
+    return (path.known && st.exists) ? static_cast<S32>(st.size) : -1;
 }
 
 BOOL FileRename(FOLDERLOC_T oldLocation, const char* oldName, FOLDERLOC_T newLocation, const char* newName)
 {
     const SimPath from(oldLocation, oldName);
     const SimPath to(newLocation, newName);
-    return std::rename(from.text, to.text) == 0 ? 1 : 0;
+    return (from.known && to.known && std::rename(from.text, to.text) == 0) ? 1 : 0;
 }
 
 BOOL FileRemove(FOLDERLOC_T location, const char* name)
 {
     const SimPath path(location, name);
-    return std::remove(path.text) == 0 ? 1 : 0;
+    return (path.known && std::remove(path.text) == 0) ? 1 : 0;
 }
 
 FILE_T* FileOpen(FOLDERLOC_T location, const char* name, const char* mode)
 {
     const SimPath path(location, name);
-    if (mode == nullptr)
+    if (mode == nullptr || !path.known)
     {
         return nullptr;
     }

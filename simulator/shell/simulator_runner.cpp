@@ -218,6 +218,9 @@ void SimulatorRunner::RunFrames(void)
     {
         if (WaitForSingleObject(m_frameTimer, WAIT_SLICE_MS) != WAIT_OBJECT_0)
         {
+            /* No frame (paused, or a slow draw speed): the status still follows the
+             * link, so a gateway gone while paused is not shown connected. */
+            ShowHeartbeat();
             continue;
         }
         m_dirtyRectDebug.Apply();
@@ -256,7 +259,8 @@ void SimulatorRunner::ShowHeartbeat(void)
      * heartbeat's limit. */
     void* pConnection = gw_link_get(GW_LINK_RUNNER);
     const bool gone = pConnection == nullptr && m_gatewayHeld;
-    if (gone || (pConnection != nullptr && get_uptime_milliseconds() - m_lastHeartbeat > SIM_HEARTBEAT_LIMIT_MS))
+    if (gone ||
+        (pConnection != nullptr && get_uptime_milliseconds() - m_lastHeartbeat > SIM_HEARTBEAT_LIMIT_MS))
     {
         m_pWindow->SetStatusText(0, "GW: Lost connection!");
     }

@@ -4,7 +4,10 @@
 // appended there. When "LINKS_CANLIB_PORT" names a UDP port, every written frame is also
 // sent as a datagram to 127.0.0.1 on that port, and datagrams arriving on the next port
 // (port + 1, bound to 127.0.0.1) are queued as received frames. A datagram is 24 bytes:
-// u32 handle, u32 id, u32 length, u32 flags, 8 data bytes (little-endian).
+// u32 handle, u32 id, u32 length, u32 flags, 8 data bytes (little-endian). When
+// "LINKS_CANLIB_REFUSE" holds "id:count" (e.g. "0x300:1"), the first count writes of that
+// identifier are refused as by a full transmit queue: logged with " refused" at the end,
+// neither kept nor sent on, and answered with the adapter's buffer overflow error.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -34,6 +37,10 @@ std::string g_log;
 SOCKET g_udp = INVALID_SOCKET;
 sockaddr_in g_peer{};
 bool g_udpStarted = false;
+bool g_refuseRead = false;
+long g_refuseId = -1;
+int g_refuseLeft = 0;
+constexpr int kTransmitBufferOverflow = -13;
 
 // The process environment as Windows keeps it (the C library's copy is taken at start).
 std::string env(const char* name)
@@ -178,10 +185,36 @@ EXPORT int __stdcall canClose(int handle)
     return 0;
 }
 
+// True when this write is one of those the environment asks to refuse.
+bool refuse_write(long id)
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (!g_refuseRead)
+    {
+        g_refuseRead = true;
+        const std::string rule = env("LINKS_CANLIB_REFUSE");
+        const size_t colon = rule.find(':');
+        if (colon != std::string::npos)
+        {
+            g_refuseId = std::strtol(rule.substr(0, colon).c_str(), nullptr, 0);
+            g_refuseLeft = std::atoi(rule.c_str() + colon + 1);
+        }
+    }
+    if (id != g_refuseId || g_refuseLeft <= 0) return false;
+    --g_refuseLeft;
+    return true;
+}
+
 EXPORT int __stdcall canWrite(int handle, long id, void* msg, unsigned dlc, unsigned flags)
 {
     char t[96];
     std::snprintf(t, sizeof t, "canWrite %d 0x%lx %u %u", handle, id, dlc, flags);
+    if (refuse_write(id))
+    {
+        std::strcat(t, " refused");
+        log_call(t);
+        return kTransmitBufferOverflow;
+    }
     log_call(t);
     Frame f{handle, static_cast<int>(id), dlc, flags, {}};
     std::memcpy(f.data, msg, 8);
@@ -253,8 +286,8 @@ EXPORT const char* links_canlib_log(void)
 }
 
 // Back to the state of a freshly loaded library, for tests that share one process: no
-// queued frames, an empty log, and the datagram side closed, to be opened again from the
-// environment by the next canInitializeLibrary.
+// queued frames, an empty log, the datagram side closed, to be opened again from the
+// environment by the next canInitializeLibrary, and the refusals read again from it.
 EXPORT void links_canlib_reset(void)
 {
     std::lock_guard<std::mutex> lock(g_lock);
@@ -264,4 +297,7 @@ EXPORT void links_canlib_reset(void)
     if (g_udp != INVALID_SOCKET) closesocket(g_udp);
     g_udp = INVALID_SOCKET;
     g_udpStarted = false;
+    g_refuseRead = false;
+    g_refuseId = -1;
+    g_refuseLeft = 0;
 }

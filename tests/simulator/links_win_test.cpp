@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -55,6 +56,7 @@ public:
         m_peer = INVALID_SOCKET;
     }
     std::string address() const { return m_address; }
+    SOCKET peer() const { return m_peer; }
     bool accept_peer()
     {
         if (!socket_readable(m_listen, 5000)) return false;
@@ -478,6 +480,96 @@ TEST(LinksGateway, PeerThatStopsReadingIsDroppedAfterABoundedWait)
         EXPECT_TRUE(ended) << "a send was still blocked after 45 s";
     }
     EXPECT_EQ(net_is_connection(conn), 0) << "the stuck connection was not dropped";
+    EXPECT_LT(flood.longestMs.load(), 5000) << "one send waited for " << flood.longestMs << " ms";
+    net_close(conn);
+}
+
+// A peer that keeps reading, but slower than the simulator writes: the sends slow down
+// to its pace and the connection stays, however long the run; every message arrives whole
+// and in order. The reader takes at most 512 bytes each 5 ms (about 100 KB/s at best)
+// while the sender offers all it can; a reader held up by a busy host for a moment still
+// takes bytes well within the second that a stall may last.
+TEST(LinksGateway, PeerThatReadsSlowlyIsNeverDroppedAndGetsEveryMessageInOrder)
+{
+    constexpr U32 PAYLOAD = 980;
+    constexpr int SEND_FOR_MS = 8000;
+    TestGateway gw(4096);
+    net_start_poll_thread();
+    NetConnection* conn = net_connect(gw.address().c_str());
+    ASSERT_NE(conn, nullptr);
+    ASSERT_TRUE(gw.accept_peer());
+    std::atomic<U32> sent{0};
+    std::atomic<bool> droppedWhileSending{false};
+    Async sender(
+        [&]
+        {
+            const auto start = std::chrono::steady_clock::now();
+            while (since(start).count() < SEND_FOR_MS)
+            {
+                U8* p = net_alloc_payload(PAYLOAD);
+                const U32 n = sent.load();
+                gw_put_u32(p, 2);
+                gw_put_u32(p + 4, n);
+                for (U32 i = 8; i < PAYLOAD; ++i)
+                    p[i] = static_cast<U8>(n * 31 + i);
+                net_send(conn, PELMARNET_TYPE_UART_DATA, p, PAYLOAD);
+                if (net_is_connection(conn) == 0)
+                {
+                    droppedWhileSending = true;
+                    return;
+                }
+                sent = n + 1;
+            }
+        });
+    // The reader: whole messages in order, each with its number and its bytes.
+    U32 received = 0;
+    U32 bad = 0;
+    std::vector<U8> stream;
+    const auto readStart = std::chrono::steady_clock::now();
+    while (!(sender.finished(0) && received == sent.load()) && since(readStart).count() < 120000)
+    {
+        if (socket_readable(gw.peer(), 5))
+        {
+            char b[512];
+            const int n = recv(gw.peer(), b, sizeof b, 0);
+            if (n <= 0) break; // the simulator closed its end: dropped
+            stream.insert(stream.end(), b, b + n);
+        }
+        size_t at = 0;
+        while (stream.size() - at >= 6 && stream.size() - at >= 6u + gw_get_u16(stream.data() + at + 4))
+        {
+            const U8* m = stream.data() + at;
+            const U16 len = gw_get_u16(m + 4);
+            bool whole = gw_get_u16(m) == 0x4767 && gw_get_u16(m + 2) == PELMARNET_TYPE_UART_DATA &&
+                         len == PAYLOAD && gw_get_u32(m + 6 + 4) == received;
+            for (U32 i = 8; whole && i < PAYLOAD; ++i)
+                whole = m[6 + i] == static_cast<U8>(received * 31 + i);
+            if (!whole) ++bad;
+            ++received;
+            at += 6u + len;
+        }
+        stream.erase(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(at));
+        Sleep(5);
+    }
+    EXPECT_TRUE(sender.finished(5000));
+    EXPECT_FALSE(droppedWhileSending.load()) << "dropped after " << sent << " messages";
+    EXPECT_EQ(net_is_connection(conn), 1) << "the slow reader was dropped";
+    EXPECT_GT(sent.load(), 0u);
+    EXPECT_EQ(received, sent.load()) << "messages sent and received";
+    EXPECT_EQ(bad, 0u) << "messages not whole or out of order";
+    std::printf("slow reader: %u messages of %u bytes in %lld ms\n", received, PAYLOAD + 6,
+                static_cast<long long>(since(readStart).count()));
+    // Then the reader stops: the same connection is dropped once its queue is full and
+    // nothing more is taken, within a bound far above the stall limit.
+    Flood flood;
+    {
+        Async stopped([&] { flood.run(conn, 40000); });
+        const bool ended = stopped.finished(45000);
+        if (!ended) gw.close_peer();
+        EXPECT_TRUE(ended) << "a send was still blocked after 45 s";
+    }
+    EXPECT_EQ(net_is_connection(conn), 0) << "the reader that stopped was not dropped";
+    EXPECT_LT(since(flood.start).count(), 15000) << "dropped only after this many ms";
     EXPECT_LT(flood.longestMs.load(), 5000) << "one send waited for " << flood.longestMs << " ms";
     net_close(conn);
 }

@@ -51,6 +51,51 @@ TEST_F(ShellFiles, FoldersAreCreatedAndTestedWithAnEmptyName)
     EXPECT_GT(FolderGetFreeSpace(FOLDERLOC_TMP, ""), 0u);
 }
 
+/* A location outside the folder table names no folder: every call refuses it, as on the
+ * terminal, and none reaches the first folder ("rootfs/app") in its place. */
+TEST_F(ShellFiles, UnknownLocationsAreRefusedByEveryCall)
+{
+    FILE_T* pFile = FileOpen(FOLDERLOC_APP, "here.txt", "w");
+    ASSERT_NE(pFile, nullptr);
+    FilePutString(pFile, "abc");
+    FileClose(pFile);
+    ASSERT_EQ(FolderCreate(FOLDERLOC_APP, "empty"), 1);
+    for (const U32 value : {static_cast<U32>(FOLDERLOC_MAX), 9u, 0xFFFFFFFFu})
+    {
+        const FOLDERLOC_T unknown = static_cast<FOLDERLOC_T>(value);
+        char buffer[260] = "unchanged";
+        EXPECT_EQ(FolderGetFullPath(unknown, "here.txt", buffer, sizeof buffer), 0) << value;
+        EXPECT_EQ(std::string(buffer).find("rootfs"), std::string::npos) << value << ": " << buffer;
+        EXPECT_EQ(FolderGetFullPath(unknown, "", nullptr, 0), 0) << value;
+        EXPECT_EQ(FolderExists(unknown, ""), 0) << value;
+        EXPECT_EQ(FolderExists(unknown, "empty"), 0) << value;
+        EXPECT_EQ(FolderExistsInside(unknown, "empty"), 0) << value;
+        EXPECT_EQ(FolderGetFreeSpace(unknown, ""), 0u) << value;
+        EXPECT_EQ(FileExists(unknown, "here.txt"), 0) << value;
+        EXPECT_EQ(FileSize(unknown, "here.txt"), -1) << value;
+        for (const char* mode : {"r", "w"})
+        {
+            FILE_T* pOpened = FileOpen(unknown, mode[0] == 'r' ? "here.txt" : "new.txt", mode);
+            EXPECT_EQ(pOpened, nullptr) << value << " " << mode;
+            FileClose(pOpened);
+        }
+        EXPECT_EQ(FolderCreate(unknown, "made"), 0) << value;
+        EXPECT_EQ(FolderCreateRecursive(unknown, "deep/er"), 0) << value;
+        EXPECT_EQ(FileRename(unknown, "here.txt", FOLDERLOC_TMP, "moved.txt"), 0) << value;
+        EXPECT_EQ(FileRename(FOLDERLOC_APP, "here.txt", unknown, "moved.txt"), 0) << value;
+        EXPECT_EQ(FileRemove(unknown, "here.txt"), 0) << value;
+        EXPECT_EQ(FolderRemove(unknown, "empty"), 0) << value;
+    }
+    /* Nothing happened in the first folder. */
+    EXPECT_EQ(FileSize(FOLDERLOC_APP, "here.txt"), 3);
+    EXPECT_EQ(FolderExists(FOLDERLOC_APP, "empty"), 1);
+    EXPECT_EQ(FileExists(FOLDERLOC_APP, "new.txt"), 0);
+    EXPECT_EQ(FileExists(FOLDERLOC_APP, "moved.txt"), 0);
+    EXPECT_EQ(FileExists(FOLDERLOC_TMP, "moved.txt"), 0);
+    EXPECT_EQ(FolderExists(FOLDERLOC_APP, "made"), 0);
+    EXPECT_EQ(FolderExists(FOLDERLOC_APP, "deep"), 0);
+}
+
 TEST_F(ShellFiles, FolderExistsInsideOnlyBelowTheLocation)
 {
     ASSERT_EQ(FolderCreateRecursive(FOLDERLOC_MEDIA, "stick/sub"), 1);

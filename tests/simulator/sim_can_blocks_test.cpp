@@ -213,4 +213,52 @@ TEST(SimCanBlocks, FrameGoesToTheGatewayThenTheAdapterOnce)
     EXPECT_EQ(gw_get_u32(frames[0].data() + 4), 0x300u);
     EXPECT_EQ(take_written().size(), 1u);
 }
+// The adapter's refusals for this test, read by the test library at its next write.
+void refuse_at_adapter(const char* rule)
+{
+    SetEnvironmentVariableA("LINKS_CANLIB_REFUSE", rule);
+    if (auto reset = adapter_entry<void (*)(void)>("links_canlib_reset")) reset();
+}
+
+TEST(SimCanBlocks, RefusedFrameIsOfferedToTheAdapterAgainInOrderAndGoesToTheGatewayOnce)
+{
+    start_both();
+    (void)take_written();
+    {
+        Gateway gw;
+        ASSERT_TRUE(gw.up());
+        refuse_at_adapter("0x300:2");
+        const uint8_T answer[8] = {0xFF, 0x01};
+        const uint8_T periodic[8] = {0x64, 0x64};
+        // The gateway took it: sent, and the transport does not offer it again.
+        EXPECT_EQ(can_send_581__0001(0x300, 0, 2, answer), 0);
+        EXPECT_TRUE(take_written().empty());
+        // A later frame of the port goes after it; the adapter refuses the kept one again.
+        can_send_370__0005(0x64, 0, 8, periodic);
+        EXPECT_TRUE(take_written().empty()) << "a later frame passed the refused one";
+        // The next receive pass offers both, in order.
+        CAN_MSG_T rx{};
+        EXPECT_EQ(can_receive_message(CAN_PORT1, &rx), -1) << "no frame waiting";
+        const std::vector<Written> w = take_written();
+        ASSERT_EQ(w.size(), 2u);
+        EXPECT_EQ(w[0].id, 0x300);
+        EXPECT_EQ(w[0].data[1], 0x01);
+        EXPECT_EQ(w[1].id, 0x64);
+        std::vector<std::vector<U8>> frames;
+        (void)gw.types_until_marker(&frames);
+        ASSERT_EQ(frames.size(), 2u) << "each frame once at the gateway";
+        EXPECT_EQ(gw_get_u32(frames[0].data() + 4), 0x300u);
+        EXPECT_EQ(gw_get_u32(frames[1].data() + 4), 0x64u);
+        (void)can_receive_message(CAN_PORT1, &rx);
+        EXPECT_TRUE(take_written().empty()) << "a frame was written twice";
+    }
+    // Without the gateway a refused answer is refused to its sender, which offers it again.
+    refuse_at_adapter("0x300:1");
+    const uint8_T answer[8] = {0xFF, 0x02};
+    EXPECT_EQ(can_send_581__0001(0x300, 0, 2, answer), -1);
+    EXPECT_TRUE(take_written().empty());
+    EXPECT_EQ(can_send_581__0001(0x300, 0, 2, answer), 0);
+    EXPECT_EQ(take_written().size(), 1u);
+    refuse_at_adapter(nullptr);
+}
 } // namespace

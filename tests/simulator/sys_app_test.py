@@ -5,8 +5,8 @@ arrive here as UDP datagrams and frames to inject go back the same way (127.0.0.
 Cases: message 0x64 every 10 ms, the XCP CONNECT answer, the CAN gauge moved by a 0x63
 frame (read from the program's own .bmp screenshot), and through the test gateway the
 analogue input 1 in message 0x64 (limited to 0..10 V) and "GW: Lost connection!" when the heartbeat stops,
-when the gateway closes or breaks the framing, and when it stops reading (which must not
-stop message 0x64 nor the closing of the window).
+when the gateway closes or breaks the framing, also while paused, and when it stops reading
+(which must not stop message 0x64 nor the closing of the window).
 Runs itself under xvfb-run when no display is set. Standard library only."""
 import argparse
 import json
@@ -85,7 +85,7 @@ class Adapter:
 class Session:
     """hmisim.exe started from its own folder with the test adapter beside it."""
 
-    def __init__(self, wine, args, name):
+    def __init__(self, wine, args, name, env=None):
         self.wine, self.args = wine, args
         self.cwd = shell.fresh_dir(os.path.join(args.work, name))
         shutil.copy(args.exe, os.path.join(self.cwd, "hmisim.exe"))
@@ -93,13 +93,16 @@ class Session:
         self.calls = os.path.join(self.cwd, "canlib.log")
         self.adapter = Adapter()
         env = dict(wine.env, LINKS_CANLIB_PORT=str(self.adapter.port), LINKS_CANLIB_LOG="Z:" +
-                   self.calls.replace("/", "\\"))
+                   self.calls.replace("/", "\\"), **(env or {}))
         self.proc = subprocess.Popen(["wine", os.path.join(self.cwd, "hmisim.exe")], env=env, cwd=self.cwd,
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        self.window = shell.find_window("PC Simulator")
+        # A generous wait: a Wine prefix started again on a busy host can be slow to show it.
+        self.window = shell.find_window("PC Simulator", seconds=180)
         if self.window is None:
             self.proc.kill()
+            out, _ = self.proc.communicate()
             self.adapter.close()
+            log(out.decode("latin-1", "replace")[-2000:])
             raise AssertionError("no simulator window")
 
     def focus(self):
@@ -111,6 +114,13 @@ class Session:
         shell.xdotool("key", "--window", self.window, "alt+s")
         time.sleep(0.5)
         shell.xdotool("key", "p")
+        time.sleep(0.5)
+
+    def pause(self):
+        self.focus()
+        shell.xdotool("key", "--window", self.window, "alt+s")
+        time.sleep(0.5)
+        shell.xdotool("key", "a")
         time.sleep(0.5)
 
     def reconnect_gateway(self):
@@ -287,12 +297,12 @@ def start_gateway(args, name, extra):
         return gw, int(f.read()), work
 
 
-def gateway_session(wine, args, name, extra):
+def gateway_session(wine, args, name, extra, env=None):
     gw, port, gwork = start_gateway(args, name, extra)
     wine.reg("delete", KEY, "/f")
     wine.reg("add", KEY, "/v", "GatewayAddress", "/t", "REG_SZ", "/d", "127.0.0.1:%d" % port, "/f")
     try:
-        s = Session(wine, args, name)
+        s = Session(wine, args, name, env)
     except BaseException:
         gw.kill()
         raise
@@ -392,6 +402,41 @@ def case_gateway_gone(wine, args):
         assert rc == 0, rc
 
 
+def case_gateway_gone_paused(wine, args):
+    # While paused the status bar follows the link too: a gateway that goes still (its
+    # heartbeat stops) or closes the connection after the pause is shown lost without a
+    # Play, and message 0x64 shows the simulation stayed paused all the while.
+    for name, extra in (("still", ["--stop-heartbeat-after", "15"]), ("closed", ["--duration", "15"])):
+        s, gw, gwork = gateway_session(wine, args, "gone-paused-" + name, extra)
+        try:
+            s.play()
+            time.sleep(2)
+            s.reconnect_gateway()
+            end = time.time() + 30
+            while time.time() < end and s.status_text() != "GW: Connected":
+                time.sleep(0.5)
+            s.pause()
+            text = s.status_text()
+            assert text == "GW: Connected", (name, "not connected when paused", text)
+            time.sleep(1)  # a frame in progress at the pause has ended
+            paused_at = time.time()
+            seen = [text]
+            end = time.time() + 60
+            while time.time() < end and seen[-1] != "GW: Lost connection!":
+                text = s.status_text()
+                if seen[-1] != text:
+                    seen.append(text)
+                time.sleep(0.5)
+            log("%s: status texts while paused %r" % (name, seen))
+            ran = s.adapter.taken(0x64, paused_at)
+            assert not ran, (name, "the simulation ran while paused: %d frames of 0x64" % len(ran))
+            assert seen[-1] == "GW: Lost connection!", (name, seen)
+        finally:
+            rc = s.close()
+            end_gateway(gw, gwork)
+        assert rc == 0, rc
+
+
 def case_gateway_stuck(wine, args):
     # A gateway that stays connected but reads nothing: the simulator drops it after a
     # bounded wait, so the 10 ms task keeps sending message 0x64 every 10 ms, the status
@@ -483,6 +528,7 @@ CASES = {
     "gateway_analogue_in_range": case_gateway_analogue_in_range,
     "gateway_lost": case_gateway_lost,
     "gateway_gone": case_gateway_gone,
+    "gateway_gone_paused": case_gateway_gone_paused,
     "gateway_stuck": case_gateway_stuck,
 }
 

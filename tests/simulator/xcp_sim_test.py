@@ -3,7 +3,7 @@
 "CanLib32.dll": with the test gateway connected, a DOWNLOAD into the constant region is
 refused with FE 24 and writes nothing, as on the terminal, while one into the calibration
 region is written; with and without the gateway, a whole master session gets exactly one
-answer to each command. Runs itself under xvfb-run when no display is set. Standard
+answer to each command, also when the adapter refuses the first answer once. Runs itself under xvfb-run when no display is set. Standard
 library only."""
 import os
 import struct
@@ -133,16 +133,21 @@ def exactly_one(m, data, gwork=None):
     return first
 
 
-def master_session(s, gwork=None):
-    """CONNECT, GET_STATUS, GET_SEED/UNLOCK, SET_MTA/UPLOAD and DISCONNECT, each answered
-    once. The application runs (message 0x64 reaches the adapter) before the first
-    command, so that CONNECT is not lost to a program still starting."""
-    secret = int(os.environ.get("HMI_XCP_SECRET_CAL", "0"), 0)
-    assert secret != 0, "the calibration secret of this build is given to the test"
+def wait_running(s):
+    """The application runs (message 0x64 reaches the adapter) before the first command,
+    so that CONNECT is not lost to a program still starting."""
     end = time.time() + 60
     while time.time() < end and len(s.adapter.taken(0x64)) < 10:
         time.sleep(0.2)
     assert s.adapter.taken(0x64), "the application sends nothing to the adapter"
+
+
+def master_session(s, gwork=None):
+    """CONNECT, GET_STATUS, GET_SEED/UNLOCK, SET_MTA/UPLOAD and DISCONNECT, each answered
+    once."""
+    secret = int(os.environ.get("HMI_XCP_SECRET_CAL", "0"), 0)
+    assert secret != 0, "the calibration secret of this build is given to the test"
+    wait_running(s)
     m = Master(s)
     r = exactly_one(m, [0xFF, 0x00], gwork)
     assert r[0] == 0xFF and len(r) == 8, "CONNECT: " + r.hex()
@@ -181,8 +186,48 @@ def case_one_answer_gateway(wine, args):
     assert rc == 0, rc
 
 
+REFUSE_FIRST_ANSWER = {"LINKS_CANLIB_REFUSE": "0x300:1"}  # the adapter's queue is full once
+
+
+def refused_then_answered(s, gwork=None):
+    """The adapter refuses the first write of 0x300, the CONNECT answer: it is offered
+    again and reaches the adapter exactly once, and the gateway gets it once too; a
+    GET_STATUS after it is answered once as usual."""
+    wait_running(s)
+    m = Master(s)
+    r = exactly_one(m, [0xFF, 0x00], gwork)
+    assert r[0] == 0xFF and len(r) == 8, "CONNECT: " + r.hex()
+    refused = [line for line in app.read(s.calls).splitlines()
+               if line.startswith("canWrite 0 0x300 ") and line.endswith(" refused")]
+    assert len(refused) == 1, "the adapter refused %d writes of 0x300" % len(refused)
+    r = exactly_one(m, [0xFD], gwork)
+    assert r[0] == 0xFF and len(r) == 6, "GET_STATUS: " + r.hex()
+
+
+def case_refused_answer(wine, args):
+    s = app.Session(wine, args, "xcp_refused_answer", REFUSE_FIRST_ANSWER)
+    try:
+        s.play()
+        refused_then_answered(s)
+    finally:
+        rc = s.close()
+    assert rc == 0, rc
+
+
+def case_refused_answer_gateway(wine, args):
+    s, gw, gwork = app.gateway_session(wine, args, "xcp_refused_answer_gw", [], REFUSE_FIRST_ANSWER)
+    try:
+        play_connected(s)
+        refused_then_answered(s, gwork)
+    finally:
+        rc = s.close()
+        app.end_gateway(gw, gwork)
+    assert rc == 0, rc
+
+
 CASES = {"download_constant": case_download_constant, "one_answer": case_one_answer,
-         "one_answer_gateway": case_one_answer_gateway}
+         "one_answer_gateway": case_one_answer_gateway, "refused_answer": case_refused_answer,
+         "refused_answer_gateway": case_refused_answer_gateway}
 
 
 if __name__ == "__main__":
