@@ -119,6 +119,7 @@ TEST_F(GwEeprom, SaveThatCannotBeCompletedLeavesBothFilesAndTheNextWriteSavesAll
  * away after it. */
 struct Obstacle
 {
+    const char* name; /* the case's name in the test list */
     const char* what;
     const char* suffix; /* the file it stands on */
     bool folder;        /* a folder at that path instead of an open file */
@@ -129,14 +130,18 @@ struct Obstacle
  * (held open without delete sharing, so also not removed), the main file cannot be moved
  * or replaced, or the ".old" file cannot be replaced. */
 const Obstacle kObstacles[] = {
-    {"temporary file held open, writable", "-eeprom.dat.tmp", false, FILE_SHARE_READ | FILE_SHARE_WRITE},
-    {"temporary file held open, read only", "-eeprom.dat.tmp", false, FILE_SHARE_READ},
-    {"folder at the temporary path", "-eeprom.dat.tmp", true, 0},
-    {"main file held open, writable", "-eeprom.dat", false, FILE_SHARE_READ | FILE_SHARE_WRITE},
-    {"main file held open, read only", "-eeprom.dat", false, FILE_SHARE_READ},
-    {".old file held open, writable", "-eeprom.dat.old", false, FILE_SHARE_READ | FILE_SHARE_WRITE},
-    {".old file held open, read only", "-eeprom.dat.old", false, FILE_SHARE_READ},
-    {"folder at the .old path", "-eeprom.dat.old", true, 0},
+    {"TemporaryHeldWritable", "temporary file held open, writable", "-eeprom.dat.tmp", false,
+     FILE_SHARE_READ | FILE_SHARE_WRITE},
+    {"TemporaryHeldReadOnly", "temporary file held open, read only", "-eeprom.dat.tmp", false,
+     FILE_SHARE_READ},
+    {"FolderAtTemporary", "folder at the temporary path", "-eeprom.dat.tmp", true, 0},
+    {"MainHeldWritable", "main file held open, writable", "-eeprom.dat", false,
+     FILE_SHARE_READ | FILE_SHARE_WRITE},
+    {"MainHeldReadOnly", "main file held open, read only", "-eeprom.dat", false, FILE_SHARE_READ},
+    {"OldHeldWritable", ".old file held open, writable", "-eeprom.dat.old", false,
+     FILE_SHARE_READ | FILE_SHARE_WRITE},
+    {"OldHeldReadOnly", ".old file held open, read only", "-eeprom.dat.old", false, FILE_SHARE_READ},
+    {"FolderAtOld", "folder at the .old path", "-eeprom.dat.old", true, 0},
 };
 
 void PrintTo(const Obstacle& o, std::ostream* os)
@@ -213,5 +218,7 @@ TEST_P(GwEepromStep, RestartReadsTheLastWholeImageWhateverStepFailed)
     EXPECT_EQ(byte_after_restart(), 0xD6) << o.what << ": the save after it is gone";
 }
 
-INSTANTIATE_TEST_SUITE_P(EachStep, GwEepromStep, ::testing::ValuesIn(kObstacles));
+INSTANTIATE_TEST_SUITE_P(EachStep, GwEepromStep, ::testing::ValuesIn(kObstacles),
+                         [](const ::testing::TestParamInfo<Obstacle>& info)
+                         { return std::string(info.param.name); });
 } // namespace
