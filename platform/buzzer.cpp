@@ -1,8 +1,9 @@
 /* The buzzer behind the sysfs LED "buzzer-pwm": on, off, timed beeps with a one-shot
  * off timer, and mute. Beeps come from the main thread, the off timer and the mute from
  * the signal thread, so the state and its sysfs write sit under one lock.
- * Lock order: the buzzer lock, then the timer table's lock (timer_register is called
- * with the buzzer lock held; timer callbacks run after the table lock is released). */
+ * Lock order: the buzzer lock, then the timer table's lock (the off timer is deregistered
+ * and registered with the buzzer lock held; timer callbacks run after the table lock is
+ * released). */
 #include "buzzer.h"
 
 #include "pi_mutex.h"

@@ -2,9 +2,9 @@
  * messages to the gateway (127 on, 0 off) instead of the buzzer LED. Beeps come from the
  * frame thread and the off timer from the tick thread, so the state and its message sit
  * under one lock, as on the terminal: a test of the state and the switch it decides on
- * are one step. Lock order: the buzzer lock, then the timer table's lock (timer_register
- * is called with the buzzer lock held; timer callbacks run after the table lock is
- * released), then the gateway link's lock inside the send. */
+ * are one step. Lock order: the buzzer lock, then the timer table's lock (the off timer is
+ * deregistered and registered with the buzzer lock held; timer callbacks run after the
+ * table lock is released), then the gateway link's lock inside the send. */
 #include <mutex>
 #include "buzzer.h"
 #include "gw_links.h"
