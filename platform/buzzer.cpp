@@ -1,8 +1,9 @@
 /* The buzzer behind the sysfs LED "buzzer-pwm": on, off, timed beeps with a one-shot
  * off timer, and mute. Beeps come from the main thread, the off timer and the mute from
  * the signal thread, so the state and its sysfs write sit under one lock.
- * Lock order: the buzzer lock, then the timer table's lock (timer_register is called
- * with the buzzer lock held; timer callbacks run after the table lock is released). */
+ * Lock order: the buzzer lock, then the timer table's lock (the off timer is deregistered
+ * and registered with the buzzer lock held; timer callbacks run after the table lock is
+ * released). */
 #include "buzzer.h"
 
 #include "pi_mutex.h"
@@ -40,35 +41,26 @@ void switch_off_unless_muted(void)
 }
 
 /* The one-shot off timer runs on the signal thread, and the timer table calls a due
- * callback after releasing its lock: a beep asked for in between would be cut off by the
- * old beep's timer. So each beep registers the other of two callbacks, and only the one
- * of the latest beep switches off. */
-void _buzzer_timer_callback(void);
-void _buzzer_timer_callback_next(void);
-TIMERCALLBACKFUNC_T m_pLiveTimer = nullptr;
-
-void off_timer_ran(TIMERCALLBACKFUNC_T which)
-{
-    Guard guard;
-    if (which != m_pLiveTimer) return;
-    m_pLiveTimer = nullptr;
-    switch_off_unless_muted();
-}
+ * callback after releasing its lock: any number of beeps can be asked for between the
+ * collection of a due off timer and its call, and that call must not end the latest
+ * beep. So the driver counts the off calls still to come (entries in the table and calls
+ * already collected); only the last of them belongs to the latest beep. */
+U32 m_offCallsToCome = 0;
 
 void _buzzer_timer_callback(void)
 {
-    off_timer_ran(_buzzer_timer_callback);
-}
-
-void _buzzer_timer_callback_next(void)
-{
-    off_timer_ran(_buzzer_timer_callback_next);
+    Guard guard;
+    if (m_offCallsToCome > 0) --m_offCallsToCome;
+    if (m_offCallsToCome > 0) return; /* a later beep's timer is still to come */
+    switch_off_unless_muted();
 }
 } // namespace
 
 void buzzer_init(void)
 {
     Guard guard;
+    /* Started after the timers: no off timer of an earlier start is left in their table. */
+    m_offCallsToCome = 0;
     switch_off_unless_muted();
 }
 
@@ -83,13 +75,12 @@ void buzzer_out(U32 on)
 void buzzer_out_timed(U32 ms)
 {
     Guard guard;
-    /* The new beep's timer becomes the live one, so a beep that is still sounding goes on
+    /* The new beep's timer replaces the old one, so a beep that is still sounding goes on
      * for the new length. The timer runs even while muted; its callback then does nothing.
-     * Registering under the lock keeps the off timer from firing between the registration
-     * and the switch-on. */
-    const TIMERCALLBACKFUNC_T next =
-        m_pLiveTimer == _buzzer_timer_callback ? _buzzer_timer_callback_next : _buzzer_timer_callback;
-    m_pLiveTimer = timer_register(next, ms, 0) ? next : nullptr;
+     * Registering under the lock keeps the off timer from running between the
+     * registration and the switch-on. */
+    if (timer_deregister(_buzzer_timer_callback) && m_offCallsToCome > 0) --m_offCallsToCome;
+    if (timer_register(_buzzer_timer_callback, ms, 0)) ++m_offCallsToCome;
     if (!m_isMuted && !m_isBuzzerOn)
     {
         write_attribute(BUZZER_LED, TONE_ON);

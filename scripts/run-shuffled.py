@@ -10,10 +10,12 @@ binary, the failing cases with their messages, and closes with
 "shuffled: N passed, N failed" (one count per binary). Exit status 1 when any failed.
 
   usage: run-shuffled.py [--preset debug] [--jobs N] [--seed N] [--repeat N]
-                         [--timeout S] [-LE REGEX] [-R REGEX]
+                         [--timeout S] [-LE REGEX] [-R REGEX] [--not-in PRESET]
 -LE and -R select cases as ctest does; a binary runs whole when any of its cases is
-selected. The seed is fixed so that a failing order can be repeated; another seed
-gives other orders.
+selected. --not-in leaves out the binaries that another (configured) preset also has,
+so that, say, only the Windows-only binaries of the mingw preset run under Wine when
+the others already ran shuffled natively. The seed is fixed so that a failing order can
+be repeated; another seed gives other orders.
 """
 import argparse
 import concurrent.futures
@@ -28,6 +30,7 @@ from dataclasses import dataclass, field
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FILTER_FLAG = "--gtest_filter="
+NOT_BUILT = "_NOT_BUILT"
 # Lines of one failing case's output shown in the log, and of all cases of a binary.
 CASE_LINES = 25
 BINARY_LINES = 150
@@ -41,6 +44,18 @@ class Binary:
     env: dict
     cases: int = 0
     labels: set = field(default_factory=set)
+
+
+def stem_of(name):
+    return os.path.splitext(name)[0]
+
+
+def test_binaries_named_in(tests):
+    """The stems of the GoogleTest binaries a test list names, built or not: ctest lists
+    a binary it could not run for discovery as one entry "<name>_NOT_BUILT"."""
+    names = {stem_of(b.name) for b in binaries_of(tests)}
+    names.update(t["name"][:-len(NOT_BUILT)] for t in tests if t.get("name", "").endswith(NOT_BUILT))
+    return names
 
 
 def ctest_list(preset, exclude, include):
@@ -114,7 +129,8 @@ def run_one(binary, seed, repeat, timeout, logdir):
             timed_out = True
             os.killpg(proc.pid, signal.SIGKILL)
             raw, _ = proc.communicate()
-    output = raw.decode("utf-8", errors="replace")
+    # Programs run under Wine end their lines with CR LF.
+    output = raw.decode("utf-8", errors="replace").replace("\r\n", "\n")
     with open(os.path.join(logdir, binary.name + ".log"), "w", encoding="utf-8") as log:
         log.write("$ cd " + binary.workdir + " && " + " ".join(args) + "\n" + output)
     return Result(binary, proc.returncode, time.monotonic() - start, output, timed_out)
@@ -184,18 +200,25 @@ def main():
                         help="seconds one whole binary may take")
     parser.add_argument("-LE", dest="exclude", default="bench|rig|fuzz")
     parser.add_argument("-R", dest="include", default="")
+    parser.add_argument("--not-in", dest="not_in", default="",
+                        help="leave out the binaries this preset also has")
     args = parser.parse_args()
     # gtest takes seeds 1 to 99999; 0 would pick one from the clock.
     seed = (args.seed - 1) % 99999 + 1
 
     try:
         binaries = binaries_of(ctest_list(args.preset, args.exclude, args.include))
+        if args.not_in:
+            # Cross builds name their binaries with the target's suffix (".exe").
+            others = test_binaries_named_in(ctest_list(args.not_in, "", ""))
+            binaries = [b for b in binaries if stem_of(b.name) not in others]
     except (subprocess.CalledProcessError, json.JSONDecodeError, KeyError) as error:
         print(f"cannot read the test list of preset {args.preset}: {error}")
         print("shuffled: 0 passed, 1 failed")
         return 1
     if not binaries:
-        print(f"no GoogleTest binaries in the test list of preset {args.preset}")
+        also = f" that preset {args.not_in} does not have" if args.not_in else ""
+        print(f"no GoogleTest binaries in the test list of preset {args.preset}{also}")
         print("shuffled: 0 passed, 1 failed")
         return 1
     logdir = os.path.join(ROOT, "build", args.preset, "shuffled")

@@ -2,9 +2,10 @@
 # Sets up a fresh Debian 12 machine and runs every test: unit tests with ASan+UBSan,
 # the threaded tests under TSan, the armhf build with its unit tests under
 # qemu-arm-static, sandbox and rig tests, and a short benchmark run. The unit test
-# binaries of the debug build also run once each as a whole in shuffled order (seed
-# $HMI_SHUFFLE_SEED, default 17; $HMI_SHUFFLE_REPEAT rounds, default 1), so a case that
-# passes only in a fresh process fails here.
+# binaries of the debug build, and those built only for Windows (under Wine), also run
+# once each as a whole in shuffled order (seed $HMI_SHUFFLE_SEED, default 17;
+# $HMI_SHUFFLE_REPEAT rounds, default 1), so a case that passes only in a fresh process
+# fails here.
 # Prints each ctest summary and one closing line "N passed, N failed"; exits non-zero
 # on any failure.
 set -uo pipefail
@@ -57,28 +58,29 @@ run_suite() {
   echo "=== $name: $((SECONDS - started)) s ==="
 }
 
-# run_shuffled PRESET: every GoogleTest binary of the (built) preset once as a whole,
-# shuffled, in the runner ctest uses for it (the sandbox, say); one count per binary.
+# run_shuffled PRESET [run-shuffled.py args...]: every GoogleTest binary of the (built)
+# preset once as a whole, shuffled, in the runner ctest uses for it (the sandbox, or Wine
+# for the mingw preset); one count per binary.
 run_shuffled() {
-  local preset=$1 name="whole binaries shuffled"
+  local preset=$1 name="whole binaries shuffled"; shift
   local started=$SECONDS
   echo "=== $name ($preset) ==="
   local out
   out=$(mktemp)
   python3 scripts/run-shuffled.py --preset "$preset" --jobs "$jobs" \
-    --seed "${HMI_SHUFFLE_SEED:-17}" --repeat "${HMI_SHUFFLE_REPEAT:-1}" -LE "bench|rig|fuzz" 2>&1 |
+    --seed "${HMI_SHUFFLE_SEED:-17}" --repeat "${HMI_SHUFFLE_REPEAT:-1}" -LE "bench|rig|fuzz" "$@" 2>&1 |
     tee "$out" | grep -v '^PASS '
   local summary
   summary=$(grep -E '^shuffled: [0-9]+ passed, [0-9]+ failed$' "$out" | tail -n 1)
   if [ -z "$summary" ]; then
-    failed_steps+=("$name"); total_fail=$((total_fail + 1))
+    failed_steps+=("$name ($preset)"); total_fail=$((total_fail + 1))
   else
     local passed failed
     passed=$(echo "$summary" | sed -E 's/^shuffled: ([0-9]+) passed.*/\1/')
     failed=$(echo "$summary" | sed -E 's/.* ([0-9]+) failed$/\1/')
     total_pass=$((total_pass + passed))
     total_fail=$((total_fail + failed))
-    [ "$failed" -eq 0 ] || failed_steps+=("$name")
+    [ "$failed" -eq 0 ] || failed_steps+=("$name ($preset)")
   fi
   rm -f "$out"
   echo "=== $name: $((SECONDS - started)) s ==="
@@ -88,7 +90,9 @@ mkdir -p build
 run_suite "native ASan+UBSan" debug -LE "bench|rig|fuzz" && run_shuffled debug
 run_suite "native TSan" tsan -L threaded
 run_suite "armhf under qemu-arm-static" armhf -L unit
-run_suite "Windows build, unit tests under Wine" mingw -L unit
+# The binaries built only for Windows run shuffled under Wine; the others already ran
+# shuffled natively.
+run_suite "Windows build, unit tests under Wine" mingw -L unit && run_shuffled mingw --not-in debug
 run_suite "Windows simulator under Wine and Xvfb" mingw -L simulator
 run_suite "fuzzers (short bounded runs)" fuzz -L fuzz
 run_suite "benchmarks (short run)" release -L bench

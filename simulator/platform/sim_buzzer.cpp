@@ -2,9 +2,9 @@
  * messages to the gateway (127 on, 0 off) instead of the buzzer LED. Beeps come from the
  * frame thread and the off timer from the tick thread, so the state and its message sit
  * under one lock, as on the terminal: a test of the state and the switch it decides on
- * are one step. Lock order: the buzzer lock, then the timer table's lock (timer_register
- * is called with the buzzer lock held; timer callbacks run after the table lock is
- * released), then the gateway link's lock inside the send. */
+ * are one step. Lock order: the buzzer lock, then the timer table's lock (the off timer is
+ * deregistered and registered with the buzzer lock held; timer callbacks run after the
+ * table lock is released), then the gateway link's lock inside the send. */
 #include <mutex>
 #include "buzzer.h"
 #include "gw_links.h"
@@ -43,33 +43,27 @@ void switch_off_unless_muted(void)
 }
 
 /* The one-shot off timer runs on the tick thread, which collects a due callback and calls
- * it after releasing the table lock: a beep asked for in between would be cut off by the
- * old timer. So each beep registers the other of two callbacks, and only the one of the
- * last beep switches off. */
-void _buzzer_timer_callback(void);
-void _buzzer_timer_callback_next(void);
-TIMERCALLBACKFUNC_T m_pLiveTimer = nullptr;
-
-void off_timer_ran(TIMERCALLBACKFUNC_T which)
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (which != m_pLiveTimer) return;
-    m_pLiveTimer = nullptr;
-    switch_off_unless_muted();
-}
+ * it after releasing the table lock: any number of beeps can be asked for in between, and
+ * that call must not end the latest beep. So the buzzer counts the off calls still to
+ * come (entries in the table and calls already collected); only the last of them belongs
+ * to the latest beep. */
+U32 m_offCallsToCome = 0;
 
 void _buzzer_timer_callback(void)
 {
-    off_timer_ran(_buzzer_timer_callback);
-}
-
-void _buzzer_timer_callback_next(void)
-{
-    off_timer_ran(_buzzer_timer_callback_next);
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_offCallsToCome > 0) --m_offCallsToCome;
+    if (m_offCallsToCome > 0) return; /* a later beep's timer is still to come */
+    switch_off_unless_muted();
 }
 } // namespace
 
-void buzzer_init(void) {}
+void buzzer_init(void)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    /* Started after the timers: no off timer of an earlier start is left in their table. */
+    m_offCallsToCome = 0;
+}
 
 BOOL buzzer_is_muted(void)
 {
@@ -94,10 +88,8 @@ void buzzer_out_timed(U32 ms)
     /* Registering under the lock keeps the off timer from running between the
      * registration and the switch-on; a new beep replaces the old timer, so a sounding
      * beep goes on for the new length. */
-    const TIMERCALLBACKFUNC_T next =
-        m_pLiveTimer == _buzzer_timer_callback ? _buzzer_timer_callback_next : _buzzer_timer_callback;
-    if (m_pLiveTimer != nullptr) timer_deregister(m_pLiveTimer);
-    m_pLiveTimer = timer_register(next, ms, 0) ? next : nullptr;
+    if (timer_deregister(_buzzer_timer_callback) && m_offCallsToCome > 0) --m_offCallsToCome;
+    if (timer_register(_buzzer_timer_callback, ms, 0)) ++m_offCallsToCome;
     if (!m_bMuted && !m_bOn)
     {
         send(BUZZER_ON_VALUE);

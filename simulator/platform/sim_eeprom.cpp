@@ -4,7 +4,6 @@
  * and only then rotated in (main file to ".old", temporary file to main), so that the
  * main file or the ".old" file is always a complete image. */
 #include <windows.h>
-#include <io.h>
 #include <cstdio>
 #include <cstring>
 #include "eeprom.h"
@@ -40,24 +39,26 @@ bool is_complete_image(const char* path)
 }
 
 /* Writes the image to the temporary file and forces it to storage; false (and no
- * temporary file left) when any step fails. */
+ * temporary file of ours left) when any step fails. The file is made unshared, so a
+ * temporary file someone else holds open stops the save before either file is touched:
+ * a held file could be neither renamed into place nor removed afterwards. */
 bool write_temporary(const char* path)
 {
-    FILE* pFile = std::fopen(path, "wb");
-    if (pFile == nullptr) return false;
-    bool written = std::fwrite(m_image, 1, EEPROM_SIZE, pFile) == EEPROM_SIZE && std::fflush(pFile) == 0;
-    if (written)
-    {
-        const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(pFile)));
-        written = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file) != 0;
-    }
-    if (std::fclose(pFile) != 0) written = false;
-    if (!written) DeleteFileA(path);
-    return written;
+    const HANDLE file =
+        CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool whole = WriteFile(file, m_image, EEPROM_SIZE, &written, nullptr) != 0 &&
+                       written == EEPROM_SIZE && FlushFileBuffers(file) != 0;
+    const bool closed = CloseHandle(file) != 0;
+    if (whole && closed) return true;
+    DeleteFileA(path);
+    return false;
 }
 
-/* A failure leaves both files as they were; the image stays in memory and the next
- * write tries again. Nothing is reported, as on the terminal. */
+/* A failure leaves both files as they were, or, when only the last rename fails, the
+ * previous image back as the main file; the image stays in memory and the next write
+ * tries again. Nothing is reported, as on the terminal. */
 void save_image(void)
 {
     char mainPath[SIM_PATH_SIZE];
@@ -70,8 +71,11 @@ void save_image(void)
     constexpr DWORD MOVE = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
     /* Only a complete main file becomes the fallback: a damaged one must not replace a
      * good ".old" copy. */
-    if (is_complete_image(mainPath)) MoveFileExA(mainPath, oldPath, MOVE);
-    if (!MoveFileExA(tmpPath, mainPath, MOVE)) DeleteFileA(tmpPath);
+    const bool rotated = is_complete_image(mainPath) && MoveFileExA(mainPath, oldPath, MOVE) != 0;
+    if (MoveFileExA(tmpPath, mainPath, MOVE)) return;
+    /* Without this a restart would find no main file. */
+    if (rotated) MoveFileExA(oldPath, mainPath, MOVEFILE_WRITE_THROUGH);
+    DeleteFileA(tmpPath);
 }
 
 bool in_image(U32 offset, U32 length)

@@ -30,12 +30,14 @@ struct Timed
 class Buzzer : public ::testing::Test
 {
 protected:
-    /* A known start: unmuted, silent, no off timer pending, nothing logged. */
+    /* A known start: unmuted, silent, no off timer pending, nothing logged. The buzzer
+     * starts after a fresh timer table, as the platform starts them. */
     void SetUp() override
     {
         buzzer_mute(0);
         buzzer_out(0);
         fake_timer_reset();
+        buzzer_init();
         fake_sysfs_reset();
     }
 };
@@ -94,6 +96,30 @@ TEST_F(Buzzer, BeepBetweenTheOldTimersCollectionAndItsCallSoundsItsLength)
     EXPECT_EQ(led_writes(), (Texts{"127"}));
     fake_timer_advance_ms(10);
     EXPECT_EQ(led_writes(), (Texts{"127", "0"})) << "the new beep ends after its length";
+    buzzer_out_timed(20);
+    fake_timer_advance_ms(20);
+    EXPECT_EQ(led_writes(), (Texts{"127", "0", "127", "0"})) << "and the next beep after it is whole";
+}
+
+/* Two beeps after the old beep's off timer was collected and before its call: a short
+ * one, then one of 500 ms. The stale call must not end the last beep, whatever came in
+ * between; it ends 500 ms after it was asked for. */
+TEST_F(Buzzer, TwoBeepsBetweenTheOldTimersCollectionAndItsCallLeaveTheLastOneWhole)
+{
+    buzzer_out_timed(100);
+    fake_timer_run_in_the_gap(
+        []
+        {
+            buzzer_out_timed(100);
+            buzzer_out_timed(500);
+        });
+    fake_timer_advance_ms(100);
+    EXPECT_EQ(led_writes(), (Texts{"127"})) << "the 500 ms beep was cut off by the first beep's timer";
+    fake_timer_advance_ms(490);
+    EXPECT_EQ(led_writes(), (Texts{"127"})) << "the 500 ms beep ended early";
+    fake_timer_advance_ms(10);
+    EXPECT_EQ(led_writes(), (Texts{"127", "0"})) << "the 500 ms beep ends after its length";
+    EXPECT_EQ(fake_timer_now_ms(), 600u);
     buzzer_out_timed(20);
     fake_timer_advance_ms(20);
     EXPECT_EQ(led_writes(), (Texts{"127", "0", "127", "0"})) << "and the next beep after it is whole";

@@ -105,3 +105,9 @@ BOOL timer_register(TIMERCALLBACKFUNC_T callback, U32 firstMs, U32 periodMs)
     m_entries[callback] = {m_nowMs + ticks_of(firstMs) * TICK_MS, periodMs};
     return 1;
 }
+
+BOOL timer_deregister(TIMERCALLBACKFUNC_T callback)
+{
+    std::lock_guard guard(m_mutex);
+    return m_entries.erase(callback) != 0 ? 1 : 0;
+}

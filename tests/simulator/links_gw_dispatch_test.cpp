@@ -57,7 +57,7 @@ protected:
     // Feeds bytes as one read into the buffer and dispatches.
     GW_PARSE_RESULT_T feed(const std::vector<U8>& s)
     {
-        std::memcpy(buf + held, s.data(), s.size());
+        if (!s.empty()) std::memcpy(buf + held, s.data(), s.size());
         held += static_cast<U32>(s.size());
         return gw_dispatch_buffer(g_conn, buf, &held);
     }
@@ -84,8 +84,9 @@ TEST_F(GwDispatch, MessageSplitAcrossReadsIsDispatchedAfterTheSecond)
     std::vector<U8> s;
     append(s, 0x4767, 29, {7, 0, 0, 0});
     append(s, 0x4767, 13, {9, 8, 7, 6, 5});
-    // Cut inside the header of the second message, then inside its payload.
-    for (size_t cut : {12u, 13u, 5u})
+    // Cut inside the header of the second message (after its magic, inside its type, inside
+    // its length), then inside its payload, and inside the first message.
+    for (size_t cut : {12u, 13u, 14u, 15u, 17u, 5u})
     {
         g_seen.clear();
         held = 0;
@@ -95,8 +96,41 @@ TEST_F(GwDispatch, MessageSplitAcrossReadsIsDispatchedAfterTheSecond)
         EXPECT_EQ(held, cut >= 10 ? cut - 10 : cut) << "the incomplete tail is kept at the start";
         ASSERT_EQ(feed(std::vector<U8>(s.begin() + cut, s.end())), GW_PARSE_OK);
         ASSERT_EQ(g_seen.size(), 2u) << cut;
-        EXPECT_EQ(g_seen[1].payload, (std::vector<U8>{9, 8, 7, 6, 5}));
+        EXPECT_EQ(g_seen[0].type, 29) << cut;
+        EXPECT_EQ(g_seen[1].type, 13) << "cut at " << cut << ": the split message took another's type";
+        EXPECT_EQ(g_seen[1].payload, (std::vector<U8>{9, 8, 7, 6, 5})) << cut;
         EXPECT_EQ(held, 0u);
+    }
+}
+
+/* Three messages of two types and three lengths read in three parts, cut at every pair of
+ * places: the same messages, in order, with their types and payloads. */
+TEST_F(GwDispatch, EveryTwoCutsGiveTheSameMessagesInOrder)
+{
+    const std::vector<Seen> want = {
+        {29, {7, 1, 2, 3}}, {13, {9, 8, 7, 6, 5, 4, 3, 2}}, {29, {0x55, 0, 0, 0}}, {13, {}}};
+    std::vector<U8> s;
+    for (const Seen& m : want)
+        append(s, 0x4767, m.type, m.payload);
+    for (size_t first = 0; first <= s.size(); ++first)
+    {
+        for (size_t second = first; second <= s.size(); ++second)
+        {
+            g_seen.clear();
+            held = 0;
+            ASSERT_EQ(feed(std::vector<U8>(s.begin(), s.begin() + first)), GW_PARSE_OK);
+            ASSERT_EQ(feed(std::vector<U8>(s.begin() + first, s.begin() + second)), GW_PARSE_OK);
+            ASSERT_EQ(feed(std::vector<U8>(s.begin() + second, s.end())), GW_PARSE_OK);
+            ASSERT_EQ(g_seen.size(), want.size()) << "cuts at " << first << " and " << second;
+            for (size_t i = 0; i < want.size(); ++i)
+            {
+                ASSERT_EQ(g_seen[i].type, want[i].type)
+                    << "message " << i << ", cuts at " << first << " and " << second;
+                ASSERT_EQ(g_seen[i].payload, want[i].payload)
+                    << "message " << i << ", cuts at " << first << " and " << second;
+            }
+            ASSERT_EQ(held, 0u);
+        }
     }
 }
 

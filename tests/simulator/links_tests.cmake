@@ -9,5 +9,5 @@ if(TARGET sim_common)
     LIBS sim_common testplatform)
   hmi_add_fuzzer(links_gw_parser_fuzz
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/links_gw_parser_fuzz.cpp
-    LIBS sim_common SECONDS 20)
+    LIBS sim_common SECONDS 20 CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/links_gw_parser)
 endif()

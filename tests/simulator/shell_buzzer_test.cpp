@@ -110,6 +110,7 @@ template <typename F, typename T> void at_once(F frameSide, T tickSide)
 TEST(ShellBuzzer, BeepsAndTheOffTimerOnTwoThreadsNeverLoseOrRepeatASwitch)
 {
     ASSERT_EQ(timer_init(20), 1);
+    buzzer_init(); /* after the timers, as the platform starts them */
     buzzer_mute(0);
     buzzer_out(0);
     BuzzerGateway gateway;
@@ -152,6 +153,55 @@ TEST(ShellBuzzer, BeepsAndTheOffTimerOnTwoThreadsNeverLoseOrRepeatASwitch)
     }
     EXPECT_EQ(lostBeeps, 0) << "a beep asked for while the off timer ran stayed silent";
     EXPECT_EQ(repeatedOffs, 0) << "the buzzer was switched off twice";
+
+    buzzer_gateway_attach(nullptr);
+    net_close(c);
+    timer_deinit();
+}
+
+/* Two beeps asked for between the tick thread's collection of the old beep's due off
+ * timer and its call: a timer of the test, registered before the beep and so called
+ * before its off timer in the same tick, asks for them. The stale call must not end the
+ * last beep of 500 ms; it ends after its 50 ticks. */
+void two_beeps_in_the_gap(void)
+{
+    buzzer_out_timed(10);
+    buzzer_out_timed(500);
+}
+
+TEST(ShellBuzzer, TwoBeepsBetweenTheOldTimersCollectionAndItsCallLeaveTheLastOneWhole)
+{
+    ASSERT_EQ(timer_init(20), 1);
+    buzzer_init();
+    buzzer_mute(0);
+    buzzer_out(0);
+    BuzzerGateway gateway;
+    NetConnection* c = net_connect(gateway.address());
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(gateway.accept_peer());
+    buzzer_gateway_attach(c);
+    U32 marker = 0;
+    std::vector<U16> values;
+    const auto step = [&]() -> std::vector<U16>
+    {
+        net_send_u32(c, kMarkerType, ++marker);
+        EXPECT_TRUE(gateway.values_until(marker, values)) << "marker " << marker;
+        return values;
+    };
+
+    ASSERT_EQ(timer_register(two_beeps_in_the_gap, 10, 0), 1);
+    buzzer_out_timed(10);
+    EXPECT_EQ(step(), std::vector<U16>{127});
+    timer_process(); /* the first beep's timer and the gap's beeps */
+    EXPECT_EQ(step(), std::vector<U16>{}) << "the 500 ms beep was cut off by the first beep's timer";
+    for (int tick = 1; tick < 50; ++tick)
+        timer_process();
+    EXPECT_EQ(step(), std::vector<U16>{}) << "the 500 ms beep ended before its 50 ticks";
+    timer_process();
+    EXPECT_EQ(step(), std::vector<U16>{0}) << "the 500 ms beep ends after its length";
+    buzzer_out_timed(10);
+    timer_process();
+    EXPECT_EQ(step(), (std::vector<U16>{127, 0})) << "and the next beep after it is whole";
 
     buzzer_gateway_attach(nullptr);
     net_close(c);
