@@ -36,6 +36,14 @@ std::string received()
     std::lock_guard guard(m_rxMutex);
     return m_rx;
 }
+/* What the callback got once it has `count` bytes, or after a generous 10 s. */
+std::string received_at_least(size_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (received().size() < count && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    return received();
+}
 
 /* CPU time of the whole process: the test thread only sleeps while it is measured, so
  * what is spent is the driver's. */
@@ -242,10 +250,7 @@ TEST_F(Uart, CallbackPortDeliversInputOnItsThreadAndRefusesPolledReads)
 {
     ASSERT_EQ(uart_open(0, 9, 1, 0, 0, collect), 1);
     send(0, "$IO,42*");
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (received().size() < 7 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(received(), "$IO,42*");
+    EXPECT_EQ(received_at_least(7), "$IO,42*");
 
     U8 byte = 9;
     EXPECT_EQ(uart_read_byte(0, &byte), 0);
@@ -266,10 +271,7 @@ TEST_F(Uart, CallbackPortOnAHungUpLineDoesNotSpin)
 {
     ASSERT_EQ(uart_open(0, 9, 1, 0, 0, collect), 1);
     send(0, "before");
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (received().size() < 6 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    ASSERT_EQ(received(), "before");
+    ASSERT_EQ(received_at_least(6), "before");
     hang_up(0);
     std::this_thread::sleep_for(100ms);
     const double cpu0 = process_cpu_seconds();

@@ -67,13 +67,8 @@ bool _CommandWaits(void)
 Run _RunOnce(const uint8_t* data, size_t size, bool busy)
 {
     Run run{};
-    tp_set_time_ms(1000);
-    tp_can_set_transmit_fails(CAN_PORT1, false);
-    tp_can_clear_sent();
-    initRAMEditVariables(&RAMEditVariables);
     BusyAppReset();
-    Xcp_Initialize();
-    Timed_Trigger_XCP_Init();
+    FuzzStartSlave();
     if ((data[0] & 0x01) != 0) FuzzConnectAndUnlock(0x1D);
 
     int armedPolls = -1;
@@ -118,12 +113,6 @@ Run _RunOnce(const uint8_t* data, size_t size, bool busy)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool platformReady = []
-    {
-        tp_reset();
-        return can_open(CAN_PORT1, 0) == 0;
-    }();
-    if (!platformReady) std::abort();
     if (size == 0) return 0;
 
     const Run direct = _RunOnce(data, size, false);

@@ -70,19 +70,8 @@ void _CheckLists(void)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool platformReady = []
-    {
-        tp_reset();
-        return can_open(CAN_PORT1, 0) == 0;
-    }();
-    if (!platformReady) std::abort();
-    tp_set_time_ms(1000);
-    tp_can_set_transmit_fails(CAN_PORT1, false);
-    tp_can_clear_sent();
-    initRAMEditVariables(&RAMEditVariables);
     NvStoreLoad(std::vector<U8>(data, data + size));
-    Xcp_Initialize();
-    Timed_Trigger_XCP_Init();
+    FuzzStartSlave();
     _CheckLists();
     FuzzCheckSent();
     for (int tick = 0; tick < 12; ++tick)

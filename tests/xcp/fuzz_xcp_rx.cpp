@@ -7,7 +7,6 @@
  * (nothing stuck or pending, CONNECT answered). Seeds: corpus/xcp_rx. */
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include "CAN_463__0004.h"
 #include "KorvexOneCustomerDemo_records.h"
 #include "XCP.h"
@@ -18,20 +17,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    /* The whole test platform once (its display buffers are large); per input only
-     * what the slave touches. */
-    static const bool platformReady = []
-    {
-        tp_reset();
-        return can_open(CAN_PORT1, 0) == 0;
-    }();
-    if (!platformReady) std::abort();
-    tp_set_time_ms(1000);
-    tp_can_set_transmit_fails(CAN_PORT1, false);
-    tp_can_clear_sent();
-    initRAMEditVariables(&RAMEditVariables);
-    Xcp_Initialize();
-    Timed_Trigger_XCP_Init();
+    FuzzStartSlave();
     if (size == 0) return 0;
     if ((data[0] & 0x01) != 0) FuzzConnectAndUnlock(0x1D);
     tp_can_set_transmit_fails(CAN_PORT1, (data[0] & 0x02) != 0);

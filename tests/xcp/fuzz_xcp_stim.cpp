@@ -52,19 +52,8 @@ bool _StimLocked(void)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool platformReady = []
-    {
-        tp_reset();
-        return can_open(CAN_PORT1, 0) == 0;
-    }();
-    if (!platformReady) std::abort();
-    tp_set_time_ms(1000);
-    tp_can_set_transmit_fails(CAN_PORT1, false);
-    tp_can_clear_sent();
-    initRAMEditVariables(&RAMEditVariables);
     RAMVariables = RAMVariables_T{0.0F, 0.0F, 0.0F, 0.0F, 0.0F, 1U};
-    Xcp_Initialize();
-    Timed_Trigger_XCP_Init();
+    FuzzStartSlave();
     if (size == 0) return 0;
     if ((data[0] & 0x01) != 0) FuzzConnectAndUnlock((data[0] & 0x02) != 0 ? 0x1D : 0x15);
 

@@ -31,6 +31,21 @@ protected:
         EXPECT_LT(g_busyApp.busyPolls, 0) << "the request state was not asked to the end";
         return out;
     }
+    /* Sends a block of two parts, part `busyPart` (0 the first, 1 the next) busy for
+     * `polls` polls: the first part gets no answer, the last one FF. */
+    void SendBlockWithBusyPart(const Bytes& first, const Bytes& next, int busyPart, int polls)
+    {
+        if (busyPart == 0)
+        {
+            EXPECT_TRUE(SendBusy(first, polls).empty()) << "inside the block: no answer";
+            EXPECT_EQ(Hex(Command(next)), "FF");
+        }
+        else
+        {
+            EXPECT_TRUE(Exchange(first).empty());
+            EXPECT_EQ(Hexes(SendBusy(next, polls)), std::vector<std::string>{"FF"});
+        }
+    }
     static std::vector<std::string> Hexes(const std::vector<Bytes>& frames)
     {
         std::vector<std::string> out;
@@ -55,16 +70,7 @@ TEST_F(XcpBusyTest, BusyPartOfADownloadBlockFinishesTheBlock)
                          std::to_string(polls) + " busy polls");
             SetUp();
             ASSERT_EQ(Hex(Command(setMta)), "FF");
-            if (busyPart == 0)
-            {
-                EXPECT_TRUE(SendBusy(first, polls).empty()) << "inside the block: no answer";
-                EXPECT_EQ(Hex(Command(next)), "FF");
-            }
-            else
-            {
-                EXPECT_TRUE(Exchange(first).empty());
-                EXPECT_EQ(Hexes(SendBusy(next, polls)), std::vector<std::string>{"FF"});
-            }
+            SendBlockWithBusyPart(first, next, busyPart, polls);
             EXPECT_EQ(Hex(Bytes(g_busyApp.mem.begin() + 163, g_busyApp.mem.begin() + 173)),
                       "01 02 03 04 05 06 07 08 09 0A");
             EXPECT_EQ(Hex(Command({0xF5, 0x01})), "FF 2D") << "MTA behind the block (173 holds 0x2D)";
@@ -143,16 +149,7 @@ TEST_F(XcpBusyTest, BusyPartOfAProgramBlockFinishesTheBlock)
             SetUp();
             ASSERT_EQ(Hex(Command({0xD2})), "FF 00 41 08 FF 64 00");
             ASSERT_EQ(Hex(Command({0xF6, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00})), "FF");
-            if (busyPart == 0)
-            {
-                EXPECT_TRUE(SendBusy(first, polls).empty()) << "inside the block: no answer";
-                EXPECT_EQ(Hex(Command(next)), "FF");
-            }
-            else
-            {
-                EXPECT_TRUE(Exchange(first).empty());
-                EXPECT_EQ(Hexes(SendBusy(next, polls)), std::vector<std::string>{"FF"});
-            }
+            SendBlockWithBusyPart(first, next, busyPart, polls);
             EXPECT_EQ(Hex(Command({0xD0, 0x01, 0x0B})), "FF") << "still programming";
             ASSERT_EQ(g_busyApp.programmed.size(), 3u);
             EXPECT_EQ(g_busyApp.programmed[0].mta, 0x1000u);

@@ -1,13 +1,14 @@
 /* Library paths that this application's callbacks never open: programming with an
  * application that accepts, and the resume image with a non-volatile store. This binary
- * answers the programming and non-volatile memory callbacks itself. */
-#include <array>
+ * answers the programming callbacks itself, the non-volatile memory ones through the
+ * in-memory store (xcp_nv_store.cpp). */
 #include <cstring>
 #include <string>
 #include "XCP.h"
 #include "testplatform.h"
 #include "xcp.h"
 #include "xcp_callbacks.h"
+#include "xcp_nv_store.h"
 #include "xcp_test_support.h"
 
 namespace
@@ -38,10 +39,6 @@ Xcp_CalMemState _Next(std::vector<Xcp_CalMemState>& results)
     results.erase(results.begin());
     return r;
 }
-
-/* ---- A non-volatile store ---------------------------------------------------------- */
-std::array<U8, 2048> g_nv;
-std::array<bool, 2048> g_nvWritten;
 } // namespace
 
 Xcp_ProgramState XcpApp_ProgramStart(Xcp_Addr_t)
@@ -114,32 +111,6 @@ Xcp_CalMemState XcpApp_CalMemModifyBits(Xcp_Addr_t, uchar8, uint16, uint16)
     return CALMEM_REQUESTNOTVALID;
 }
 
-void XcpApp_NvMemWrite(uint32 offset, const uint8* pData, uint32 numBytes)
-{
-    for (uint32 i = 0; i < numBytes && offset + i < g_nv.size(); ++i)
-    {
-        g_nv[offset + i] = pData[i];
-        g_nvWritten[offset + i] = true;
-    }
-}
-sint XcpApp_NvMemRead(uint32 offset, uint8* pData, uint32 numBytes)
-{
-    for (uint32 i = 0; i < numBytes; ++i)
-    {
-        if (offset + i >= g_nv.size() || !g_nvWritten[offset + i]) return 0;
-        pData[i] = g_nv[offset + i];
-    }
-    return 1;
-}
-void XcpApp_NvMemClear(uint32 offset, uint32 numBytes)
-{
-    for (uint32 i = 0; i < numBytes && offset + i < g_nv.size(); ++i)
-    {
-        g_nv[offset + i] = 0;
-        g_nvWritten[offset + i] = false;
-    }
-}
-
 class XcpLibraryTest : public XcpTest
 {
 protected:
@@ -148,8 +119,7 @@ protected:
         g_pgmResult = PROGRAM_FINISHED;
         g_programmed.clear();
         g_cleared.clear();
-        g_nv.fill(0);
-        g_nvWritten.fill(false);
+        NvStoreClear();
         g_ecuPageResult = CALPAGE_OK;
         g_toolPageResult = CALPAGE_OK;
         g_pageCalls.clear();
@@ -340,58 +310,6 @@ TEST_F(XcpLibraryTest, ResumeImageBeyondTheLimitsIsIgnored)
 }
 
 /* ---- Resume images written by hand -------------------------------------------------- */
-namespace
-{
-/* One stored list: its state record, dynamic record, entries and CAN id, as the image
- * lays them out (7 entries per ODT, so ODT 0 alone carries 7 entries). */
-struct StoredList
-{
-    U8 maxOdtIdUsed = 0;
-    U8 mode = 0x80; /* RESUME */
-    U16 list = 0;
-    U16 event = 1;
-    U8 numOdt = 1;
-    U8 firstOdtEntries = 1;
-    U8 firstEntryCfg = 1;
-};
-
-Bytes Le16(U16 v)
-{
-    return {static_cast<U8>(v), static_cast<U8>(v >> 8)};
-}
-
-Bytes Image(U16 numDyn, const std::vector<StoredList>& lists)
-{
-    Bytes img = Cat({{0xEF, 0xBE, 0xAD, 0xDE},
-                     Le16(0x0042),
-                     Le16(numDyn),
-                     Le16(static_cast<U16>(lists.size())),
-                     {0x00, 0x00}});
-    for (const StoredList& l : lists)
-    {
-        const size_t n = (l.maxOdtIdUsed + 1u) * 7u;
-        Bytes addrs, cfgs(n, 0);
-        for (size_t i = 0; i < n; ++i)
-        {
-            Bytes a = Le32(i == 0 ? 203u : 0u);
-            addrs.insert(addrs.end(), a.begin(), a.end());
-        }
-        cfgs[0] = l.firstEntryCfg;
-        Bytes dyn(9, 0);
-        dyn[0] = l.numOdt;
-        dyn[1] = l.firstOdtEntries;
-        img = Cat({img,
-                   {l.maxOdtIdUsed, l.mode},
-                   Le16(l.list),
-                   Le16(l.event),
-                   dyn,
-                   addrs,
-                   cfgs,
-                   Le32(0xFFFFFFFFu)});
-    }
-    return img;
-}
-} // namespace
 
 /* An image is outside input: the slave checks all of it before it applies any of it.
  * A sound image restores its lists and announces them; one unsound value anywhere (here
@@ -404,34 +322,32 @@ TEST_F(XcpLibraryTest, ResumeImageIsCheckedWholeBeforeAnyOfItIsApplied)
         Bytes image;
         bool sound;
     };
-    const StoredList list0;
-    StoredList list1;
+    const NvStoredList list0;
+    NvStoredList list1;
     list1.list = 1;
     auto second = [&](auto change)
     {
-        StoredList l = list1;
+        NvStoredList l = list1;
         change(l);
-        return Image(2, {list0, l});
+        return NvImage(0x0042, 2, {list0, l});
     };
-    const Bytes whole = Image(2, {list0, list1});
+    const Bytes whole = NvImage(0x0042, 2, {list0, list1});
     const Case cases[] = {
         {"two sound lists", whole, true},
-        {"list beyond the allocated count", second([](StoredList& l) { l.list = 2; }), false},
-        {"ODT beyond the list's 8", second([](StoredList& l) { l.maxOdtIdUsed = 8; }), false},
-        {"9 ODTs allocated", second([](StoredList& l) { l.numOdt = 9; }), false},
-        {"8 entries in an ODT", second([](StoredList& l) { l.firstOdtEntries = 8; }), false},
-        {"event 3 of 3", second([](StoredList& l) { l.event = 3; }), false},
-        {"an entry of 9 bytes", second([](StoredList& l) { l.firstEntryCfg = 9; }), false},
-        {"a bit entry with stray bits", second([](StoredList& l) { l.firstEntryCfg = 0xC1; }), false},
+        {"list beyond the allocated count", second([](NvStoredList& l) { l.list = 2; }), false},
+        {"ODT beyond the list's 8", second([](NvStoredList& l) { l.maxOdtIdUsed = 8; }), false},
+        {"9 ODTs allocated", second([](NvStoredList& l) { l.numOdt = 9; }), false},
+        {"8 entries in an ODT", second([](NvStoredList& l) { l.firstOdtEntries = 8; }), false},
+        {"event 3 of 3", second([](NvStoredList& l) { l.event = 3; }), false},
+        {"an entry of 9 bytes", second([](NvStoredList& l) { l.firstEntryCfg = 9; }), false},
+        {"a bit entry with stray bits", second([](NvStoredList& l) { l.firstEntryCfg = 0xC1; }), false},
         {"image ends in the entries", Bytes(whole.begin(), whole.end() - 20), false},
         {"image ends in the CAN id", Bytes(whole.begin(), whole.end() - 2), false},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        g_nv.fill(0);
-        g_nvWritten.fill(false);
-        XcpApp_NvMemWrite(0, c.image.data(), static_cast<uint32>(c.image.size()));
+        NvStoreLoad(c.image);
         TakeSent();
         Xcp_Initialize();
         Timed_Trigger_XCP_Init();

@@ -1,8 +1,10 @@
-/* Invariants shared by the XCP fuzz targets (see the header). */
+/* Start and invariants shared by the XCP fuzz targets (see the header). */
 #include "xcp_fuzz_checks.h"
 #include <cstdlib>
 #include <cstring>
 #include "CAN_463__0004.h"
+#include "KorvexOneCustomerDemo_records.h"
+#include "XCP.h"
 #include "can_driver.h"
 #include "testplatform.h"
 #include "xcp.h"
@@ -55,6 +57,22 @@ bool _CommandWaits(void)
     return Xcp_SessionConfigs[0].pGetRxBuf(0, XCP_RX_CMD_CHANNEL) != nullptr;
 }
 } // namespace
+
+void FuzzStartSlave(void)
+{
+    static const bool platformReady = []
+    {
+        tp_reset();
+        return can_open(CAN_PORT1, 0) == 0;
+    }();
+    if (!platformReady) std::abort();
+    tp_set_time_ms(1000);
+    tp_can_set_transmit_fails(CAN_PORT1, false);
+    tp_can_clear_sent();
+    initRAMEditVariables(&RAMEditVariables);
+    Xcp_Initialize();
+    Timed_Trigger_XCP_Init();
+}
 
 void FuzzSendFrame(U32 id, const U8* bytes, U8 len)
 {

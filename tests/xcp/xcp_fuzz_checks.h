@@ -1,12 +1,18 @@
-/* Invariants shared by the XCP fuzz targets: the shape of every frame the slave sends,
- * and its liveness after an input (nothing stuck, nothing pending, CONNECT answered).
- * Each check aborts the run (a finding) when it fails. */
+/* Shared by the XCP fuzz targets: the slave's start for each input, and the invariants
+ * every target checks: the shape of every frame the slave sends, and its liveness after
+ * an input (nothing stuck, nothing pending, CONNECT answered). Each check aborts the run
+ * (a finding) when it fails. */
 #ifndef XCP_FUZZ_CHECKS_H
 #define XCP_FUZZ_CHECKS_H
 
 #include <vector>
 #include "kit_types.h"
 
+/* The slave started afresh for one input: the test platform once per run (its display
+ * buffers are large), per input only what the slave touches (clock at 1000 ms, the
+ * driver accepting, no frame recorded, calibration defaults). A target's own state (a
+ * resume image, measurement values, a test application) is set before the call. */
+void FuzzStartSlave(void);
 /* The receive path of the application binding: commands on 0x200, broadcasts on 0x100,
  * any other id (stimulation) through the command store too. */
 void FuzzSendFrame(U32 id, const U8* bytes, U8 len);
