@@ -247,9 +247,11 @@ TEST(LinksGateway, FramingErrorsCloseTheConnectionAndClearTheLinks)
         // Bad magic, or a type of 100.
         c.gw.send_raw(TestGateway::message(magic == 0x4768 ? 29 : 100, u32s({0}), magic));
         EXPECT_TRUE(c.gw.peer_closed(5000));
+        // The receive thread clears the links just after it closes the socket: the peer
+        // can see the close first, so the links are awaited, not read once.
         EXPECT_TRUE(eventually([&] { return net_is_connection(c.conn) == 0; }));
-        EXPECT_EQ(gw_link_get(GW_LINK_CAN), nullptr);
-        EXPECT_EQ(gw_link_get(GW_LINK_UART), nullptr);
+        EXPECT_TRUE(eventually([] { return gw_link_get(GW_LINK_CAN) == nullptr; }));
+        EXPECT_TRUE(eventually([] { return gw_link_get(GW_LINK_UART) == nullptr; }));
         CAN_MSG_T msg{};
         EXPECT_EQ(can_transmit_message(0, &msg), -1);
     }
