@@ -180,6 +180,7 @@ bool calibration_file_holds_a_fit(const char* path)
 void touch_init(void)
 {
     const bool opened = open_device(1);
+    m_touch.fileUnusable = false;
     /* Without a touch device there is nothing to calibrate: asking for it would hold
      * the calibration screen up for ever. */
     bool calibrated = !opened || m_touch.hasRunFit;

@@ -769,6 +769,34 @@ TEST_F(Touch, FitThatCannotBeSavedIsUsedForTheRun)
     }
 }
 
+/* A calibration path that holds no fit and cannot be replaced (a folder there): the new
+ * fit is used for the run, and the touch works with it. */
+TEST_F(Touch, UnusableFileThatCannotBeReplacedStillGivesTheFitOfTheRun)
+{
+    TempDir::write(dir.file("ts.conf"), "module_raw touchkit\nmodule linear\n");
+    const std::string path = dir.file("pointercal");
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    setenv("TSLIB_CALIBFILE", path.c_str(), 1);
+    testing::internal::CaptureStdout();
+    touch_init();
+    ASSERT_EQ(touch_is_calibrated(), 0);
+    touch_start_calibration();
+    TOUCHCALIBRATION_T cal = identity();
+    EXPECT_EQ(touch_calibrate(&cal), 0);
+    touch_end_calibration();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("is not usable; calibrating"), std::string::npos) << out;
+    EXPECT_EQ(touch_is_calibrated(), 1);
+    prime();
+    sample(300, 200, true);
+    settle();
+    TOUCHSTATE_T state;
+    next_pass(&state);
+    EXPECT_EQ(state.state, TOUCH_PRESSED);
+    EXPECT_NEAR(state.x, 300, 1);
+    EXPECT_NEAR(state.y, 200, 1);
+}
+
 TEST_F(Touch, FailedFitWritesNoFileAndKeepsTheOldOne)
 {
     const std::string path = dir.file("pointercal");
