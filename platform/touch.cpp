@@ -154,19 +154,15 @@ BOOL _touch_get_xy(S32* pX, S32* pY, bool feed)
     printf("Took %d samples...\n", samples.count);
     return touch_median_point(samples, pX, pY);
 }
-} // namespace
 
-namespace
-{
 /* Whether the calibration file holds a fit; one that is there without a fit is said
  * (once a run) and marked, so that no touch reaches the linear module. */
 bool calibration_file_holds_a_fit(const char* path)
 {
-    m_touch.fileUnusable = false;
     if (path == nullptr) return false;
     if (touch_calibration_file_usable(path)) return true;
     struct stat st;
-    if (lstat(path, &st) != 0 && errno == ENOENT) return false;
+    if (stat(path, &st) != 0 && errno == ENOENT) return false; /* none yet, or a link to none */
     m_touch.fileUnusable = true;
     if (!m_touch.saidUnusable)
     {
