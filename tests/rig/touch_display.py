@@ -2,7 +2,8 @@
 """The terminal program's touch and display on a real kernel: taps shorter than one
 main-loop pass still click buttons, once; a pen-up glitch under a held finger is no
 click; a calibration file without a usable fit brings the calibration screen; a
-watchdog that cannot be switched off survives the wait for a calibration touch; the
+watchdog that cannot be switched off survives the wait for a calibration touch; a
+calibration saved through a link from a read-only folder lands in its target; the
 320 x 240 variant (no identity record) on an 800 x 480 frame buffer shows the same
 picture as on its own panel, at the top left, and a 1024 x 768 frame buffer that
 cannot hold three screens is refused with an "LCD: " line.
@@ -174,6 +175,38 @@ def case_calibration_watchdog_nowayout(t):
     _stop(t, app)
 
 
+CROSSES = ((50, 50), (760, 50), (760, 440), (50, 440), (400, 240))
+
+
+def case_calibration_saved_through_link(t):
+    # The calibration path is a link in a read-only folder to a writable place, where
+    # no file is yet: the screen calibrates.
+    g = t.boot(product_id=256, pointercal=False)
+    g.check('mkdir -p /ro && mount -t tmpfs tmpfs /ro && ln -s /app/data/pointercal /ro/pointercal && '
+            'mount -o remount,ro /ro')
+    app = g.start_hmiapp(calibfile='/ro/pointercal')
+    app.wait_log('RootFS Version: 100', 60)
+    for i, (x, y) in enumerate(CROSSES):
+        g.wait_for(lambda: _bright(g.screen().pixel(x, y)), 120, 'cross %d at %d, %d' % (i, x, y))
+        g.touch(x, y, hold=0.3)
+        g.wait_for(lambda: app.log().count('Took ') > i, 60, 'point %d taken' % i)
+    g.wait_for(lambda: _home_shown(g.screen()), 120, 'Home screen after the calibration')
+    t.check('Could not' not in app.log(), 'the calibration was saved:\n' + app.log()[-2000:])
+    g.check('test -L /ro/pointercal')
+    saved = (g.read_file('/app/data/pointercal') or b'').decode().split()
+    t.check(len(saved) == 9 and saved[6] == '65536' and saved[7:] == ['800', '480'],
+            'the new fit in the link\'s target: %r' % saved)
+    t.check(not g.run('ls /app/data | grep -q tmp')[0] == 0, 'no temporary file left')
+    # The next start takes the saved fit: Home at once, and the touch clicks where drawn.
+    _stop(t, app)
+    app = g.start_hmiapp(calibfile='/ro/pointercal', name='again')
+    g.wait_for(lambda: _home_shown(g.screen()), 120, 'Home screen at the next start')
+    time.sleep(3)
+    g.touch(*SETTINGS_BUTTON)
+    g.wait_for(lambda: _settings_shown(g.screen()), 60, 'Settings screen by touch')
+    _stop(t, app)
+
+
 def _picture(img, width, height):
     return [img.pixel(x, y) for y in range(height) for x in range(width)]
 
@@ -232,4 +265,5 @@ if __name__ == '__main__':
     rig.main({'short_taps': case_short_taps, 'held_glitch': case_held_glitch, 'taps_at_once': case_taps_at_once,
               'unusable_calibration_file': case_unusable_calibration_file,
               'calibration_watchdog_nowayout': case_calibration_watchdog_nowayout,
+              'calibration_saved_through_link': case_calibration_saved_through_link,
               'keypad_variant_wide_panel': case_keypad_variant_wide_panel, 'larger_panel': case_larger_panel})
