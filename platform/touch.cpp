@@ -1,7 +1,9 @@
 /* The touch screen through tslib: non-blocking calibrated reads for the hot areas, and
  * the calibration mode with a blocking raw sampler (median of one touch) that writes
  * the calibration file tslib's linear module then applies. A fit whose file cannot be
- * written is applied by this driver itself until the driver is closed. */
+ * written is applied by this driver itself until the driver is closed; a file the
+ * linear module cannot apply is never used (it would divide by zero or leave the touch
+ * dead): the screen is calibrated again. */
 #include "lcd.h"
 
 #include <atomic>
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/select.h>
 #include <unistd.h>
 
@@ -39,6 +42,10 @@ struct TouchModule
     struct tsdev* pTsDev = nullptr;
     /* Written by touch_init on the main thread, read by the 10 ms task. */
     std::atomic<BOOL> isCalibrated{0};
+    /* The calibration file is there but holds no fit: tslib's linear module must not
+     * see a touch until a calibration replaced it. */
+    bool fileUnusable = false;
+    bool saidUnusable = false;
     BOOL isCalibrationInProcess = 0;
     TouchReport report;
     /* The state of this pass was taken; the next frame shown clears it. */
@@ -108,13 +115,15 @@ void keep_fit_for_this_run(const S32 (&a)[7])
 }
 
 /* One raw sample from the blocking device. Waits in short slices so that a SIGTERM
- * during a calibration that nobody finishes still ends the program. 1: a sample,
- * 0: the exit was signalled, -1: a read error. */
-int read_raw_sample(struct ts_sample* pSample)
+ * during a calibration that nobody finishes still ends the program, and so that a
+ * watchdog which could not be switched off (feed) is fed while nobody touches.
+ * 1: a sample, 0: the exit was signalled, -1: a read error. */
+int read_raw_sample(struct ts_sample* pSample, bool feed)
 {
     const int fd = ts_fd(m_touch.pTsDev);
     for (;;)
     {
+        if (feed) watchdog_refresh();
         if (IsPlatformExitSignaled()) return 0;
         struct pollfd pfd = {fd, POLLIN, 0};
         const int ready = poll(&pfd, 1, EXIT_POLL_MS);
@@ -128,33 +137,51 @@ int read_raw_sample(struct ts_sample* pSample)
 }
 
 /* The median position of one touch, from its first pressed sample up to the release. */
-BOOL _touch_get_xy(S32* pX, S32* pY)
+BOOL _touch_get_xy(S32* pX, S32* pY, bool feed)
 {
     if (m_touch.pTsDev == nullptr) return 0;
     struct ts_sample sample;
-    if (read_raw_sample(&sample) != 1 || sample.pressure == 0) return 0;
+    if (read_raw_sample(&sample, feed) != 1 || sample.pressure == 0) return 0;
 
     TouchSamples samples;
     samples.add(sample.x, sample.y);
     for (;;)
     {
-        if (read_raw_sample(&sample) != 1) return 0;
+        if (read_raw_sample(&sample, feed) != 1) return 0;
         if (sample.pressure == 0) break;
         samples.add(sample.x, sample.y);
     }
     printf("Took %d samples...\n", samples.count);
     return touch_median_point(samples, pX, pY);
 }
+
+/* Whether the calibration file holds a fit; one that is there without a fit is said
+ * (once a run) and marked, so that no touch reaches the linear module. */
+bool calibration_file_holds_a_fit(const char* path)
+{
+    if (path == nullptr) return false;
+    if (touch_calibration_file_usable(path)) return true;
+    struct stat st;
+    if (stat(path, &st) != 0 && errno == ENOENT) return false; /* none yet, or a link to none */
+    m_touch.fileUnusable = true;
+    if (!m_touch.saidUnusable)
+    {
+        printf("Touch: calibration file %s is not usable; calibrating\n", path);
+        m_touch.saidUnusable = true;
+    }
+    return false;
+}
 } // namespace
 
 void touch_init(void)
 {
     const bool opened = open_device(1);
-    const char* calibFile = getenv("TSLIB_CALIBFILE");
+    m_touch.fileUnusable = false;
     /* Without a touch device there is nothing to calibrate: asking for it would hold
      * the calibration screen up for ever. */
-    m_touch.isCalibrated.store(
-        (!opened || m_touch.hasRunFit || (calibFile != nullptr && access(calibFile, R_OK) == 0)) ? 1 : 0);
+    bool calibrated = !opened || m_touch.hasRunFit;
+    if (opened && !m_touch.hasRunFit) calibrated = calibration_file_holds_a_fit(getenv("TSLIB_CALIBFILE"));
+    m_touch.isCalibrated.store(calibrated ? 1 : 0);
 }
 
 void touch_deinit(void)
@@ -167,11 +194,13 @@ void touch_deinit(void)
     m_touch.stateTaken = false;
     m_touch.pointIndex = 0;
     m_touch.hasRunFit = false;
+    m_touch.fileUnusable = false;
+    m_touch.saidUnusable = false;
 }
 
 void touch_get_state(TOUCHSTATE_T* pState)
 {
-    if (m_touch.pTsDev != nullptr && !m_touch.isCalibrationInProcess)
+    if (m_touch.pTsDev != nullptr && !m_touch.isCalibrationInProcess && !m_touch.fileUnusable)
     {
         /* Everything pending, so the state does not lag behind a fast controller. */
         struct ts_sample sample;
@@ -228,16 +257,17 @@ BOOL touch_calibration_sample(TOUCHCALIBRATION_T* pCal, S32 screenX, S32 screenY
     S32 rawX = 0;
     S32 rawY = 0;
     BOOL got;
-    /* The wait for a touch may take longer than the watchdog's time-out. */
+    /* The wait for a touch may take longer than the watchdog's time-out. A driver
+     * that refuses the switch-off (nowayout) leaves the card on: then it is fed. */
     if (watchdog_is_enabled())
     {
         watchdog_enable(0);
-        got = _touch_get_xy(&rawX, &rawY);
+        got = _touch_get_xy(&rawX, &rawY, watchdog_is_enabled() != 0);
         watchdog_enable(1);
     }
     else
     {
-        got = _touch_get_xy(&rawX, &rawY);
+        got = _touch_get_xy(&rawX, &rawY, false);
     }
     if (!got) return 0;
     m_touch.pointIndex = touch_record_point(pCal, i, rawX, rawY, screenX, screenY);

@@ -7,8 +7,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -17,6 +20,72 @@ constexpr int POINTS = 5;
 constexpr float SCALE = 65536.0f;
 constexpr S32 A6 = 65536;
 constexpr double DET_MIN = 0.1;
+/* A usable file is one short line; more than this is not a calibration. */
+constexpr size_t CALIBRATION_FILE_MAX = 256;
+/* Links followed to the file a calibration is saved to, as the kernel does. */
+constexpr int MAX_LINKS = 40;
+
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+/* One decimal integer of int's range at pos, after spaces, ended by a space or the end
+ * of the text. tslib's linear module splits the line at spaces only. */
+bool next_integer(const char* pText, size_t length, size_t& pos, long& value)
+{
+    while (pos < length && pText[pos] == ' ')
+        ++pos;
+    size_t end = pos;
+    if (end < length && (pText[end] == '-' || pText[end] == '+')) ++end;
+    const size_t digits = end;
+    long long v = 0;
+    while (end < length && pText[end] >= '0' && pText[end] <= '9')
+    {
+        v = v * 10 + (pText[end] - '0');
+        if (v > static_cast<long long>(INT_MAX) + 1) return false;
+        ++end;
+    }
+    if (end == digits) return false;
+    if (end < length && pText[end] != ' ') return false;
+    if (pText[pos] == '-') v = -v;
+    if (v > INT_MAX || v < INT_MIN) return false;
+    value = static_cast<long>(v);
+    pos = end;
+    return true;
+}
+
+bool only_spaces(const char* pText, size_t length, size_t pos)
+{
+    for (; pos < length; ++pos)
+        if (pText[pos] != ' ') return false;
+    return true;
+}
+
+std::string folder_of(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return (slash == std::string::npos) ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+/* The file a save to path lands in: path itself, or the end of its chain of links
+ * (which need not exist yet). Empty when the chain does not end. */
+std::string save_target(const char* path)
+{
+    std::string at(path);
+    for (int i = 0; i < MAX_LINKS; ++i)
+    {
+        struct stat st;
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+        char link[PATH_MAX];
+        const ssize_t n = readlink(at.c_str(), link, sizeof(link) - 1);
+        if (n <= 0) return at;
+        link[n] = '\0';
+        at = (link[0] == '/') ? std::string(link) : folder_of(at) + "/" + link;
+    }
+    errno = ELOOP;
+    return {};
+}
 
 /* A product formed as a 32-bit integer, as the fit has always done; it wraps instead of
  * being undefined for raw values that no touch controller reports. */
@@ -139,9 +208,55 @@ int touch_format_calibration(char* pText, size_t size, const S32 (&a)[7], U32 wi
     return n;
 }
 
+bool touch_calibration_text_usable(const char* pText, size_t length)
+{
+    if (pText == nullptr) return false;
+    /* The line may end with a line end. */
+    while (length > 0 && is_space(pText[length - 1]))
+        --length;
+    size_t pos = 0;
+    long a[7] = {};
+    for (long& v : a)
+        if (!next_integer(pText, length, pos, v)) return false;
+    if (a[6] == 0) return false;
+    if (only_spaces(pText, length, pos)) return true;
+    long resolution = 0;
+    if (!next_integer(pText, length, pos, resolution) || !next_integer(pText, length, pos, resolution))
+        return false;
+    return only_spaces(pText, length, pos);
+}
+
+bool touch_calibration_file_usable(const char* path)
+{
+    if (path == nullptr) return false;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st;
+    char text[CALIBRATION_FILE_MAX + 1];
+    size_t length = 0;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    while (ok && length < sizeof(text))
+    {
+        const ssize_t n = read(fd, text + length, sizeof(text) - length);
+        if (n > 0)
+            length += static_cast<size_t>(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+        {
+            ok = n == 0;
+            break;
+        }
+    }
+    close(fd);
+    return ok && length <= CALIBRATION_FILE_MAX && touch_calibration_text_usable(text, length);
+}
+
 CalibrationFileResult touch_write_calibration_file(const char* path, const char* pText, size_t length)
 {
-    const std::string temp = std::string(path) + ".tmp";
+    const std::string target = save_target(path);
+    if (target.empty()) return CalibrationFileResult::WriteFailed;
+    const std::string temp = target + ".tmp";
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) return CalibrationFileResult::OpenFailed;
 
@@ -159,7 +274,7 @@ CalibrationFileResult touch_write_calibration_file(const char* path, const char*
     }
     if (ok && fsync(fd) != 0) ok = false;
     if (close(fd) != 0) ok = false;
-    if (ok && rename(temp.c_str(), path) != 0) ok = false;
+    if (ok && rename(temp.c_str(), target.c_str()) != 0) ok = false;
     if (!ok)
     {
         const int err = errno;
@@ -169,9 +284,7 @@ CalibrationFileResult touch_write_calibration_file(const char* path, const char*
     }
 
     /* The rename itself must reach the disk before the file counts as written. */
-    std::string folder(path);
-    const size_t slash = folder.rfind('/');
-    folder = (slash == std::string::npos) ? "." : (slash == 0 ? "/" : folder.substr(0, slash));
+    const std::string folder = folder_of(target);
     const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (dirFd >= 0)
     {

@@ -48,6 +48,15 @@ BOOL touch_calibration_fit(TOUCHCALIBRATION_T* pCal);
  * the length of the text, or -1 when it does not fit. */
 int touch_format_calibration(char* pText, size_t size, const S32 (&a)[7], U32 width, U32 height);
 
+/* Whether the text of a calibration file is one tslib's linear module can apply: seven
+ * integers (of int's range) with a non-zero seventh, optionally the resolution (two more
+ * integers), separated by spaces, the line perhaps ended by white space. */
+bool touch_calibration_text_usable(const char* pText, size_t length);
+
+/* Whether the file at path is a regular file whose text is usable. Never blocks: a FIFO
+ * or device there is not usable. */
+bool touch_calibration_file_usable(const char* path);
+
 enum class CalibrationFileResult
 {
     Written,
@@ -57,7 +66,8 @@ enum class CalibrationFileResult
 
 /* Replaces the file at path by the text as a whole: a temporary file beside it,
  * written, synced and renamed over the old one, so a failure never leaves a truncated
- * calibration behind. */
+ * calibration behind. A path that is a symbolic link is saved to the link's target
+ * (the temporary file beside the target), so the link stays. */
 CalibrationFileResult touch_write_calibration_file(const char* path, const char* pText, size_t length);
 
 #endif /* TOUCH_CALIBRATION_H */

@@ -1,62 +1,62 @@
-/* The touch driver's report: pending states, one handed out per call. */
+/* The touch driver's report: the newest sample of a pass, with the quick tap latched. */
 #include "touch_report.h"
-
-void TouchReport::add(S32 x, S32 y, bool pressed)
-{
-    const TOUCHSTATE_T& previous = newest();
-    const TOUCHSTATE_T state =
-        pressed ? TOUCHSTATE_T{x, y, TOUCH_PRESSED} : TOUCHSTATE_T{previous.x, previous.y, TOUCH_RELEASED};
-    if (m_count != 0 && previous.state == state.state)
-    {
-        /* The same press moved on, or a repeated release: only the newest counts. */
-        newest() = state;
-        return;
-    }
-    if (m_count == 0 && previous.state == state.state && previous.x == state.x && previous.y == state.y)
-        return;
-    if (m_count == CAPACITY)
-    {
-        drop_oldest();
-        drop_oldest();
-    }
-    at(m_count) = state;
-    ++m_count;
-}
 
 namespace
 {
 constexpr U64 NS_PER_MS = 1000000;
 } // namespace
 
+void TouchReport::add(S32 x, S32 y, bool pressed)
+{
+    if (pressed)
+    {
+        m_newest = {x, y, TOUCH_PRESSED};
+        m_pressRead = true;
+    }
+    else
+    {
+        m_newest.state = TOUCH_RELEASED;
+    }
+}
+
 TOUCHSTATE_T TouchReport::take(U64 nowNs)
 {
-    if (m_count == 0) return m_last;
-    const TOUCHSTATE_T next = at(0);
-    if (next.state != m_last.state)
+    const bool pressRead = m_pressRead;
+    m_pressRead = false;
+    if (m_latched)
     {
-        if (m_changed && nowNs - m_changedAtNs < MIN_STATE_MS * NS_PER_MS) return m_last;
-        m_changed = true;
-        m_changedAtNs = nowNs;
+        /* Taps and touches read meanwhile are not queued: the newest counts when the
+         * tap has been shown. */
+        if (nowNs - m_latchedAtNs < MIN_STATE_MS * NS_PER_MS) return m_shown;
+        m_latched = false;
+        /* The tap's own release first, so it clicks; a touch read since follows in the
+         * next pass. */
+        m_shown =
+            (m_newest.state == TOUCH_PRESSED) ? TOUCHSTATE_T{m_shown.x, m_shown.y, TOUCH_RELEASED} : m_newest;
+        return m_shown;
     }
-    m_last = next;
-    drop_oldest();
-    return m_last;
+    if (m_newest.state == TOUCH_RELEASED && pressRead && m_shown.state != TOUCH_PRESSED)
+    {
+        /* Pressed and released between two passes. */
+        m_shown = {m_newest.x, m_newest.y, TOUCH_PRESSED};
+        m_latched = true;
+        m_latchedAtNs = nowNs;
+        return m_shown;
+    }
+    /* A release and a press at one pass under a touch shown down end as a press: the
+     * newest state, with no release in between. */
+    m_shown = m_newest;
+    return m_shown;
 }
 
 void TouchReport::flush(void)
 {
-    m_last = newest();
-    m_head = 0;
-    m_count = 0;
+    m_shown = m_newest;
+    m_pressRead = false;
+    m_latched = false;
 }
 
 void TouchReport::reset(void)
 {
     *this = TouchReport{};
-}
-
-void TouchReport::drop_oldest(void)
-{
-    m_head = (m_head + 1) % CAPACITY;
-    --m_count;
 }

@@ -1,7 +1,8 @@
 /* The hardware watchdog "/dev/watchdog": armed with 3 s at start-up unless
  * "WATCHDOG_OFF" is set, refreshed by the main loop, closed with the magic character.
  * A driver that refuses a time-out or an enable or disable is said once per request:
- * the calibration switches the card off and on for every point. */
+ * the calibration switches the card off and on for every point. A refused switch-off
+ * leaves the card enabled, so that whoever waits keeps refreshing it. */
 #include "watchdog.h"
 
 #include <cerrno>
@@ -42,15 +43,17 @@ void set_timeout(int seconds)
     m_said.timeout = true;
 }
 
-void set_card(bool on)
+/* True when the driver did it. */
+bool set_card(bool on)
 {
     int options = on ? WDIOS_ENABLECARD : WDIOS_DISABLECARD;
-    if (ioctl(m_fileHandle, WDIOC_SETOPTIONS, &options) == 0) return;
+    if (ioctl(m_fileHandle, WDIOC_SETOPTIONS, &options) == 0) return true;
     bool& said = on ? m_said.enable : m_said.disable;
-    if (said) return;
+    if (said) return false;
     /* A driver loaded with nowayout cannot stop its card, for one. */
     printf("Watchdog: the driver refused to %s the card (%s)\n", on ? "enable" : "disable", strerror(errno));
     said = true;
+    return false;
 }
 
 void magic_close(void)
@@ -116,7 +119,9 @@ BOOL watchdog_is_enabled(void)
 void watchdog_enable(BOOL on)
 {
     if (m_fileHandle < 0) return;
-    set_card(on != 0);
+    /* A card that could not be stopped still runs: it stays enabled, so it is still
+     * refreshed. */
+    if (!set_card(on != 0) && !on) return;
     m_bWatchdogEnabled = on ? 1 : 0;
 }
 

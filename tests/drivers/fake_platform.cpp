@@ -1,4 +1,4 @@
-/* Product variant, exit flag and watchdog switch for the touch driver's tests. */
+/* Product variant, exit flag and watchdog switch (and its keep-alives) for the touch driver's tests. */
 #include "fake_platform.h"
 
 #include <atomic>
@@ -17,6 +17,8 @@ U32 m_height = 480;
 std::atomic<bool> m_exit{false};
 BOOL m_watchdogEnabled = 0;
 std::vector<BOOL> m_enableCalls;
+BOOL m_refuseDisable = 0;
+int m_refreshes = 0;
 } // namespace
 
 void fake_platform_reset(void)
@@ -28,6 +30,8 @@ void fake_platform_reset(void)
     m_exit.store(false);
     m_watchdogEnabled = 0;
     m_enableCalls.clear();
+    m_refuseDisable = 0;
+    m_refreshes = 0;
 }
 
 void fake_platform_set_touch(BOOL hasTouch, U32 width, U32 height)
@@ -85,5 +89,23 @@ void watchdog_enable(BOOL on)
 {
     std::lock_guard guard(m_mutex);
     m_enableCalls.push_back(on);
-    m_watchdogEnabled = on;
+    if (on || !m_refuseDisable) m_watchdogEnabled = on;
+}
+
+void watchdog_refresh(void)
+{
+    std::lock_guard guard(m_mutex);
+    if (m_watchdogEnabled) ++m_refreshes;
+}
+
+void fake_watchdog_refuse_disable(BOOL refuse)
+{
+    std::lock_guard guard(m_mutex);
+    m_refuseDisable = refuse;
+}
+
+int fake_watchdog_refreshes(void)
+{
+    std::lock_guard guard(m_mutex);
+    return m_refreshes;
 }

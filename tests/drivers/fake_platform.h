@@ -12,5 +12,8 @@ void fake_platform_set_touch(BOOL hasTouch, U32 width, U32 height);
 void fake_platform_signal_exit(void);
 void fake_watchdog_set_enabled(BOOL enabled);
 std::vector<BOOL> fake_watchdog_enable_calls(void);
+/* Like a driver loaded with nowayout: a switch-off is refused, the card stays on. */
+void fake_watchdog_refuse_disable(BOOL refuse);
+int fake_watchdog_refreshes(void); /* keep-alives while the card was on */
 
 #endif /* FAKE_PLATFORM_H */

@@ -3,9 +3,9 @@
  * points, their medians, the fit and the file that touch_calibrate writes.
  * Every input: each point is the median of its touch's first 127 samples; the
  * calibration either writes one line of nine decimal integers, a1 a2 a0 a4 a5 a3 65536
- * width height, of the coefficients it computed, or is refused and leaves the old file
- * as it was. Inputs in panel form (raw = a panel's linear image of the screen plus a
- * few units of noise) must also be accepted, and the file's mapping must put every
+ * width height, of the coefficients it computed (a file the next start counts as a
+ * calibration), or is refused and leaves the old file as it was. Inputs in panel form (raw = a panel's linear
+ * image of the screen plus a few units of noise) must also be accepted, and the file's mapping must put every
  * touched raw point where the least-squares fit of the five points puts it, within
  * what the file's integer coefficients can express. */
 #include <algorithm>
@@ -243,6 +243,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!done)
     {
         if (text != OLD_FILE) fail("a refused calibration changed the file");
+        if (touch_calibration_file_usable(m_file.c_str()))
+            fail("a file without a fit counts as a calibration");
         if (panelForm) fail("a panel's five spread points were refused");
         return 0;
     }
@@ -252,6 +254,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const long want[9] = {cal.a[1], cal.a[2], cal.a[0], cal.a[4], cal.a[5], cal.a[3], A6, w, h};
     for (int k = 0; k < 9; ++k)
         if (v[k] != want[k]) fail("the file's numbers are not the fit's coefficients in their order");
+    if (!touch_calibration_file_usable(m_file.c_str()))
+        fail("a written calibration does not count at the next start");
     if (!panelForm) return 0;
 
     // The file's meaning: screen x = (a0 + a1 x + a2 y) / a6, likewise y with a3 to a5.

@@ -8,12 +8,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <dirent.h>
 #include <cstdlib>
 #include <fcntl.h>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -154,10 +156,11 @@ TEST_F(Touch, StateFollowsTheNewestPendingSample)
     EXPECT_EQ(state.state, TOUCH_RELEASED) << "no new sample changes nothing";
 }
 
-/* A tap shorter than one main-loop pass: its press and release are both pending at one
- * read. Each press must still reach the caller (the hot areas click on the press edge
- * and the release that follows it), one state a pass, at the newest position of that
- * press. */
+/* Samples read at one pass give one state, at the newest position: a held touch moves,
+ * a release ends it. Two exceptions keep what the user meant: a tap whose press and
+ * release are both read at one pass is shown pressed first (the hot areas click on the
+ * press and the release that follows it), and a release followed by a press while the
+ * touch is shown down (a pen-up glitch) is no release. Nothing older is replayed. */
 struct PendingSample
 {
     S32 x;
@@ -173,6 +176,18 @@ struct PendingCase
     friend void PrintTo(const PendingCase& c, std::ostream* os) { *os << c.name; }
 };
 
+/* Ten taps at x 10, 20 ... 100, y 1 ... 10, pending together. */
+std::vector<PendingSample> ten_taps(void)
+{
+    std::vector<PendingSample> out;
+    for (S32 i = 1; i <= 10; ++i)
+    {
+        out.push_back({10 * i, i, true});
+        out.push_back({0, 0, false});
+    }
+    return out;
+}
+
 class TouchPending : public Touch, public ::testing::WithParamInterface<PendingCase>
 {
 protected:
@@ -186,7 +201,7 @@ protected:
     }
 };
 
-TEST_P(TouchPending, EveryPressReachesTheCallerAtItsNewestPosition)
+TEST_P(TouchPending, EachPassShowsTheNewestStateAndAQuickTapOnce)
 {
     const PendingCase& c = GetParam();
     touch_init();
@@ -218,47 +233,90 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {{10, 11, true}, {20, 21, true}, {0, 0, false}},
                     {{20, 21, TOUCH_PRESSED}, {20, 21, TOUCH_RELEASED}}},
-        PendingCase{"TwoTapsWithinOnePass",
+        /* Chatter read at once is one tap, at the newest press: one click at most. */
+        PendingCase{"TwoTapsWithinOnePassAreOne",
                     {},
                     {{30, 31, true}, {0, 0, false}, {40, 41, true}, {0, 0, false}},
-                    {{30, 31, TOUCH_PRESSED},
-                     {30, 31, TOUCH_RELEASED},
-                     {40, 41, TOUCH_PRESSED},
-                     {40, 41, TOUCH_RELEASED},
-                     {40, 41, TOUCH_RELEASED}}},
-        PendingCase{"ReleaseAndNewPressWithinOnePass",
+                    {{40, 41, TOUCH_PRESSED}, {40, 41, TOUCH_RELEASED}, {40, 41, TOUCH_RELEASED}}},
+        PendingCase{"TenTapsWithinOnePassAreOne",
+                    {},
+                    ten_taps(),
+                    {{100, 10, TOUCH_PRESSED},
+                     {100, 10, TOUCH_RELEASED},
+                     {100, 10, TOUCH_RELEASED},
+                     {100, 10, TOUCH_RELEASED}}},
+        PendingCase{"TapsEndingPressedAreOnePress",
+                    {},
+                    {{30, 31, true}, {0, 0, false}, {40, 41, true}},
+                    {{40, 41, TOUCH_PRESSED}, {40, 41, TOUCH_PRESSED}}},
+        /* A pen-up glitch under a held finger. */
+        PendingCase{"ReleaseAndNewPressWhileHeldIsNoRelease",
                     {{5, 6, true}},
                     {{0, 0, false}, {60, 61, true}},
-                    {{5, 6, TOUCH_RELEASED}, {60, 61, TOUCH_PRESSED}, {60, 61, TOUCH_PRESSED}}},
-        /* Past the eight states the driver holds, the oldest whole taps give way. */
-        PendingCase{"SixTapsWithinOnePassKeepTheNewestFour",
-                    {},
-                    {{10, 1, true},
-                     {0, 0, false},
-                     {20, 2, true},
-                     {0, 0, false},
-                     {30, 3, true},
-                     {0, 0, false},
-                     {40, 4, true},
-                     {0, 0, false},
-                     {50, 5, true},
-                     {0, 0, false},
-                     {60, 6, true},
-                     {0, 0, false}},
-                    {{30, 3, TOUCH_PRESSED},
-                     {30, 3, TOUCH_RELEASED},
-                     {40, 4, TOUCH_PRESSED},
-                     {40, 4, TOUCH_RELEASED},
-                     {50, 5, TOUCH_PRESSED},
-                     {50, 5, TOUCH_RELEASED},
-                     {60, 6, TOUCH_PRESSED},
-                     {60, 6, TOUCH_RELEASED},
-                     {60, 6, TOUCH_RELEASED}}},
+                    {{60, 61, TOUCH_PRESSED}, {60, 61, TOUCH_PRESSED}}},
+        PendingCase{"GlitchesWhileHeldThenTheLift",
+                    {{5, 6, true}},
+                    {{0, 0, false}, {7, 8, true}, {0, 0, false}, {9, 10, true}, {0, 0, false}},
+                    {{9, 10, TOUCH_RELEASED}, {9, 10, TOUCH_RELEASED}}},
+        PendingCase{"ReleaseWhileHeld",
+                    {{5, 6, true}},
+                    {{0, 0, false}},
+                    {{5, 6, TOUCH_RELEASED}, {5, 6, TOUCH_RELEASED}}},
         PendingCase{"HeldTouchMovesToTheNewestPosition",
                     {{5, 6, true}},
                     {{7, 8, true}, {9, 10, true}},
                     {{9, 10, TOUCH_PRESSED}, {9, 10, TOUCH_PRESSED}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+/* A drag whose controller drops the pressure to zero now and then: every pass shows the
+ * finger where it was read last, and the touch never lets go. */
+TEST_F(Touch, DragWithPenUpGlitchesFollowsTheNewestPositionEveryPass)
+{
+    touch_init();
+    prime();
+    sample(100, 50, true);
+    settle();
+    TOUCHSTATE_T state;
+    next_pass(&state);
+    ASSERT_EQ(state.state, TOUCH_PRESSED);
+    for (S32 i = 1; i <= 8; ++i)
+    {
+        std::string out;
+        append(out, 100 + 20 * i - 10, 50, true);
+        append(out, 0, 0, false);
+        append(out, 100 + 20 * i, 50, true);
+        ASSERT_EQ(write(master, out.data(), out.size()), static_cast<ssize_t>(out.size()));
+        settle();
+        next_pass(&state);
+        EXPECT_EQ(state.state, TOUCH_PRESSED) << "step " << i;
+        EXPECT_EQ(state.x, 100 + 20 * i) << "step " << i;
+        EXPECT_EQ(state.y, 50) << "step " << i;
+    }
+}
+
+/* A press read while a quick tap is still shown is a new touch: the tap is released
+ * first (its click), then the pass shows what was read last. */
+TEST_F(Touch, AfterALatchedTapItsReleaseThenTheNewestState)
+{
+    touch_init();
+    prime();
+    sample(80, 81, true);
+    sample(0, 0, false);
+    settle();
+    TOUCHSTATE_T state;
+    next_pass(&state);
+    ASSERT_EQ(state.state, TOUCH_PRESSED);
+    EXPECT_EQ(state.x, 80);
+    sample(90, 91, true);
+    settle();
+    next_pass(&state);
+    EXPECT_EQ(state.state, TOUCH_RELEASED);
+    EXPECT_EQ(state.x, 80);
+    next_pass(&state);
+    EXPECT_EQ(state.state, TOUCH_PRESSED);
+    EXPECT_EQ(state.x, 90);
+    EXPECT_EQ(state.y, 91);
+}
 
 /* The hot areas read the state first in a pass, a screen's update callback reads it
  * again later in the same pass. A tap whose press and release arrive between the two
@@ -331,6 +389,81 @@ TEST_F(Touch, CalibratedOnlyWithAReadableCalibrationFile)
     EXPECT_EQ(touch_is_calibrated(), 1);
 }
 
+/* tslib's linear module divides by the seventh number of the file and takes a file it
+ * cannot parse as it comes: only seven integers with a non-zero seventh (the resolution
+ * may follow) count as a calibration. Any other file existing is said, and the screen
+ * is calibrated again as without a file. */
+struct CalibrationFileCase
+{
+    const char* name;
+    const char* text;
+    bool usable;
+    friend void PrintTo(const CalibrationFileCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TouchCalibrationFile : public Touch, public ::testing::WithParamInterface<CalibrationFileCase>
+{
+};
+
+TEST_P(TouchCalibrationFile, CalibratedOnlyWhenTheFileHoldsAUsableFit)
+{
+    const CalibrationFileCase& c = GetParam();
+    const std::string path = dir.file("pointercal");
+    TempDir::write(path, c.text);
+    setenv("TSLIB_CALIBFILE", path.c_str(), 1);
+    testing::internal::CaptureStdout();
+    touch_init();
+    EXPECT_EQ(touch_is_calibrated(), c.usable ? 1 : 0);
+    /* The calibration ends with touch_init again; the file is said once. */
+    touch_start_calibration();
+    touch_end_calibration();
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string line = "Touch: calibration file " + path + " is not usable; calibrating\n";
+    size_t said = 0;
+    for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1))
+        ++said;
+    EXPECT_EQ(said, c.usable ? 0u : 1u) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TouchCalibrationFile,
+    ::testing::Values(CalibrationFileCase{"WithResolution", "1 0 0 0 1 0 1 800 480", true},
+                      CalibrationFileCase{"WithoutResolution", "65536 0 0 0 65536 0 65536", true},
+                      CalibrationFileCase{"LineEndAndNegatives", "-2 0 1600 0 -2 960 -65536 800 480\n", true},
+                      CalibrationFileCase{"DivisorZero", "1600 0 0 0 960 0 0 800 480", false},
+                      CalibrationFileCase{"Empty", "", false},
+                      CalibrationFileCase{"Garbage", "garbage not numbers", false},
+                      CalibrationFileCase{"SixNumbers", "1 0 0 0 1 0", false},
+                      CalibrationFileCase{"NumberThenText", "1 0 0 0 1 0 1x 800 480", false},
+                      CalibrationFileCase{"TextAfterTheFit", "1 0 0 0 1 0 1 800 480 more", false},
+                      CalibrationFileCase{"BeyondInt", "1 0 0 0 1 0 4294967296 800 480", false},
+                      CalibrationFileCase{"Whitespace", " \n\t ", false},
+                      CalibrationFileCase{"TabBetweenNumbers", "1\t0 0 0 1 0 1 800 480", false},
+                      CalibrationFileCase{"EightNumbers", "1 0 0 0 1 0 1 800", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+/* With tslib's own linear module in the chain: a file with divisor 0 must not reach a
+ * touch (the module would divide by it), and the touch is not used until calibrated. */
+TEST_F(Touch, UnusableCalibrationFileIsNeverAppliedToATouch)
+{
+    TempDir::write(dir.file("ts.conf"), "module_raw touchkit\nmodule linear\n");
+    const std::string path = dir.file("pointercal");
+    TempDir::write(path, "1600 0 0 0 960 0 0 800 480");
+    setenv("TSLIB_CALIBFILE", path.c_str(), 1);
+    testing::internal::CaptureStdout();
+    touch_init();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(touch_is_calibrated(), 0);
+    prime();
+    sample(100, 200, true);
+    sample(0, 0, false);
+    settle();
+    TOUCHSTATE_T state;
+    next_pass(&state);
+    next_pass(&state);
+    EXPECT_EQ(state.state, TOUCH_NONE) << "the touch waits for its calibration";
+}
+
 /* The application's 10 ms task asks touch_is_calibrated on the signal thread while the
  * main thread ends a calibration (touch_init decides the flag again): no data race. */
 TEST_F(Touch, CalibratedFlagIsReadAcrossThreadsWhileTheMainThreadDecidesIt)
@@ -396,6 +529,37 @@ TEST_F(Touch, CalibrationSampleIsTheMedianOfOneTouchWithTheWatchdogOff)
     EXPECT_EQ(cal.xs[0], 50);
     EXPECT_EQ(cal.ys[0], 60);
     EXPECT_EQ(fake_watchdog_enable_calls(), (std::vector<BOOL>{0, 1}));
+}
+
+/* A driver loaded with nowayout keeps its card running when asked to stop it: the
+ * wait for a touch, longer than the card's time-out, must feed it meanwhile. */
+TEST_F(Touch, CalibrationSampleFeedsAWatchdogThatCannotBeSwitchedOff)
+{
+    fake_watchdog_set_enabled(1);
+    fake_watchdog_refuse_disable(1);
+    touch_init();
+    touch_start_calibration();
+    TOUCHCALIBRATION_T cal = {};
+    testing::internal::CaptureStdout();
+    const BOOL got = sample_while_touching(&cal, 50, 60, touch_of({{100, 1100}, {400, 1400}, {200, 1200}}));
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(got, 1);
+    EXPECT_GE(fake_watchdog_refreshes(), 1) << "the watchdog was fed while waiting";
+    EXPECT_EQ(fake_watchdog_enable_calls(), (std::vector<BOOL>{0, 1}));
+}
+
+/* The card that was switched off is not fed. */
+TEST_F(Touch, CalibrationSampleDoesNotFeedAWatchdogSwitchedOff)
+{
+    fake_watchdog_set_enabled(1);
+    touch_init();
+    touch_start_calibration();
+    TOUCHCALIBRATION_T cal = {};
+    testing::internal::CaptureStdout();
+    const BOOL got = sample_while_touching(&cal, 50, 60, touch_of({{100, 1100}, {400, 1400}, {200, 1200}}));
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(got, 1);
+    EXPECT_EQ(fake_watchdog_refreshes(), 0);
 }
 
 TEST_F(Touch, StateIsNotReadDuringCalibration)
@@ -493,6 +657,67 @@ TEST_F(Touch, CalibrateWritesTheFileThatMakesTheScreenCalibrated)
     EXPECT_EQ(touch_is_calibrated(), 1);
 }
 
+/* A calibration file that is a link (to a writable place, say, from a read-only
+ * folder) is saved to the link's target: the link stays, the target has the new fit. */
+struct LinkCase
+{
+    const char* name;
+    const char* linkTarget; /* as written in the link, relative to the link's folder */
+    const char* target;     /* the file that must get the fit, relative to dir */
+    friend void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TouchCalibrationLink : public Touch, public ::testing::WithParamInterface<LinkCase>
+{
+};
+
+TEST_P(TouchCalibrationLink, CalibrationIsSavedThroughALinkToItsTarget)
+{
+    const LinkCase& c = GetParam();
+    ASSERT_EQ(mkdir(dir.file("etc").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.file("data").c_str(), 0755), 0);
+    TempDir::write(dir.file("data/pointercal"), "1 0 0 0 1 0 1 800 480");
+    ASSERT_EQ(symlink("../data/pointercal", dir.file("etc/second").c_str()), 0);
+    const std::string target =
+        std::string(c.linkTarget).rfind("/", 0) == 0 ? dir.file(c.linkTarget + 1) : c.linkTarget;
+    const std::string link = dir.file("etc/pointercal");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    setenv("TSLIB_CALIBFILE", link.c_str(), 1);
+    touch_init();
+    touch_start_calibration();
+    TOUCHCALIBRATION_T cal = identity();
+    testing::internal::CaptureStdout();
+    const BOOL saved = touch_calibrate(&cal);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(saved, 1);
+    struct stat st = {};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+    const std::vector<long> v = numbers(TempDir::read(dir.file(c.target)));
+    ASSERT_EQ(v.size(), 9u);
+    EXPECT_EQ(v[0], cal.a[1]) << "the new fit, not the old file's 1";
+    EXPECT_NEAR(v[0], 65536, 2);
+    EXPECT_EQ(v[6], 65536);
+    /* Nothing left behind by the save in either folder. */
+    for (const char* folder : {"etc", "data"})
+    {
+        DIR* d = opendir(dir.file(folder).c_str());
+        ASSERT_NE(d, nullptr);
+        while (const dirent* e = readdir(d))
+            EXPECT_EQ(std::string(e->d_name).find(".tmp"), std::string::npos) << folder << "/" << e->d_name;
+        closedir(d);
+    }
+    touch_end_calibration();
+    EXPECT_EQ(touch_is_calibrated(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TouchCalibrationLink,
+                         ::testing::Values(LinkCase{"Relative", "../data/pointercal", "data/pointercal"},
+                                           LinkCase{"Absolute", "/data/pointercal", "data/pointercal"},
+                                           LinkCase{"ThroughASecondLink", "second", "data/pointercal"},
+                                           LinkCase{"TargetNotYetThere", "../data/new", "data/new"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Touch, CalibrateWithoutAFileNameOrFolderFails)
 {
     TOUCHCALIBRATION_T cal = identity();
@@ -542,6 +767,34 @@ TEST_F(Touch, FitThatCannotBeSavedIsUsedForTheRun)
         EXPECT_NEAR(state.x, sx, 1) << "screen " << sx << ", " << sy;
         EXPECT_NEAR(state.y, sy, 1) << "screen " << sx << ", " << sy;
     }
+}
+
+/* A calibration path that holds no fit and cannot be replaced (a folder there): the new
+ * fit is used for the run, and the touch works with it. */
+TEST_F(Touch, UnusableFileThatCannotBeReplacedStillGivesTheFitOfTheRun)
+{
+    TempDir::write(dir.file("ts.conf"), "module_raw touchkit\nmodule linear\n");
+    const std::string path = dir.file("pointercal");
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    setenv("TSLIB_CALIBFILE", path.c_str(), 1);
+    testing::internal::CaptureStdout();
+    touch_init();
+    ASSERT_EQ(touch_is_calibrated(), 0);
+    touch_start_calibration();
+    TOUCHCALIBRATION_T cal = identity();
+    EXPECT_EQ(touch_calibrate(&cal), 0);
+    touch_end_calibration();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("is not usable; calibrating"), std::string::npos) << out;
+    EXPECT_EQ(touch_is_calibrated(), 1);
+    prime();
+    sample(300, 200, true);
+    settle();
+    TOUCHSTATE_T state;
+    next_pass(&state);
+    EXPECT_EQ(state.state, TOUCH_PRESSED);
+    EXPECT_NEAR(state.x, 300, 1);
+    EXPECT_NEAR(state.y, 200, 1);
 }
 
 TEST_F(Touch, FailedFitWritesNoFileAndKeepsTheOldOne)

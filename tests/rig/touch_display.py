@@ -1,9 +1,16 @@
 #!/usr/bin/env python3
 """The terminal program's touch and display on a real kernel: taps shorter than one
-main-loop pass still click buttons, the 320 x 240 variant (no identity record) on an
-800 x 480 frame buffer shows the same picture as on its own panel, at the top left,
-and a 1024 x 768 frame buffer that cannot hold three screens is refused with an
-"LCD: " line."""
+main-loop pass still click buttons, once; a pen-up glitch under a held finger is no
+click; a calibration file without a usable fit brings the calibration screen; a
+watchdog that cannot be switched off survives the wait for a calibration touch; a
+calibration saved through a link from a read-only folder lands in its target; the
+320 x 240 variant (no identity record) on an 800 x 480 frame buffer shows the same
+picture as on its own panel, at the top left, and a 1024 x 768 frame buffer that
+cannot hold three screens is refused with an "LCD: " line.
+
+Samples meant to be read at one pass are sent while the program is stopped (SIGSTOP):
+the kernel keeps them, and the first pass after SIGCONT reads them all, however busy
+the host is."""
 
 import time
 
@@ -48,6 +55,155 @@ def case_short_taps(t):
         g.touch(250, 52, hold=0)
         g.wait_for(lambda: _settings_shown(g.screen()), 60, 'Settings after quick tap %d' % i)
     g.screenshot('settings')
+    _stop(t, app)
+
+
+SETTINGS_BUTTON = (250, 52)   # Home's Settings button; Settings' back button is there too
+CROSS_0 = (50, 50)            # the centre of the calibration screen's first cross
+
+
+def _bright(p):
+    return min(p) >= 200  # the white centre of the calibration cross
+
+
+def _first_cross_shown(img):
+    # The calibration screen has no title bar; its first cross is white in the middle.
+    return img.pixel(400, 20) != NAVY and _bright(img.pixel(*CROSS_0))
+
+
+def _frozen(app, g, send):
+    """Runs send() while the program is stopped: what it sends is read at one pass."""
+    app.signal('STOP')
+    # Stopped for sure before anything is sent.
+    g.check('for i in $(seq 500); do grep -q "^State:.*T" /proc/%d/status && exit 0; sleep 0.01; done; exit 1'
+            % app.pid)
+    try:
+        send()
+    finally:
+        app.signal('CONT')
+
+
+def _stays(t, g, shown, seconds, what):
+    """Fails unless every screenshot for some seconds satisfies shown."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        t.check(shown(g.screen()), what)
+        time.sleep(0.25)
+
+
+def _home_started(t):
+    g = t.boot(product_id=256)
+    app = g.start_hmiapp()
+    app.wait_log('RootFS Version: 100', 60)
+    g.wait_for(lambda: _home_shown(g.screen()), 120, 'Home screen')
+    time.sleep(3)
+    return g, app
+
+
+def case_held_glitch(t):
+    g, app = _home_started(t)
+    x, y = SETTINGS_BUTTON
+    g.touch_down(x, y)
+    time.sleep(1)
+    # A pen-up glitch under the finger: a release and a press read at one pass.
+    _frozen(app, g, lambda: (g.touch_up(), g.touch_down(x, y)))
+    _stays(t, g, _home_shown, 3, 'Home while the finger is still down on the Settings button')
+    # The finger lifts: that is the click.
+    g.touch_up()
+    g.wait_for(lambda: _settings_shown(g.screen()), 60, 'Settings screen after the finger lifted')
+    _stays(t, g, _settings_shown, 3, 'Settings stays: one click')
+    _stop(t, app)
+
+
+def case_taps_at_once(t):
+    # Taps on the spot of Home's Settings button and Settings' back button: each click
+    # changes the screen, so the screen shown tells an odd from an even count of clicks.
+    g, app = _home_started(t)
+    x, y = SETTINGS_BUTTON
+    screens = [(_settings_shown, 'Settings'), (_home_shown, 'Home')]
+    for i, taps in enumerate((1, 10, 5)):
+        shown, name = screens[i % 2]
+
+        def send():
+            for _ in range(taps):
+                g.touch_down(x, y)
+                g.touch_up()
+        _frozen(app, g, send)
+        g.wait_for(lambda: shown(g.screen()), 60, '%s after %d taps read at one pass' % (name, taps))
+        _stays(t, g, shown, 3, '%s stays after %d taps read at one pass: one click' % (name, taps))
+        t.check(app.status() is None, 'still running: %s' % app.log()[-2000:])
+    g.screenshot('after_taps')
+    _stop(t, app)
+
+
+def case_unusable_calibration_file(t):
+    g = t.boot(product_id=256, pointercal=False)
+    for text in ('1600 0 0 0 960 0 0 800 480', '', 'garbage not numbers'):
+        g.write_file('/etc/pointercal', text)
+        app = g.start_hmiapp(name='hmiapp%d' % len(text))
+        app.wait_log('RootFS Version: 100', 60)
+        try:
+            g.wait_for(lambda: _first_cross_shown(g.screen()), 120, 'first cross')
+        except rig.TestFailure:
+            g.touch(CROSS_0[0], CROSS_0[1], hold=0.3)
+            time.sleep(3)
+            raise rig.TestFailure('no calibration screen with the file %r; after a touch the program is %s:\n%s'
+                                  % (text, app.status() or 'running', app.log()[-2000:]))
+        app.wait_log('Touch: calibration file /etc/pointercal is not usable; calibrating', 10)
+        g.touch(CROSS_0[0], CROSS_0[1], hold=0.3)
+        app.wait_log('Took ', 60)
+        t.check(app.log().count('is not usable') == 1, 'said once:\n' + app.log()[-2000:])
+        t.check(app.status() is None, 'running after a touch with %r: %s' % (text, app.log()[-2000:]))
+        _stop(t, app)
+
+
+def case_calibration_watchdog_nowayout(t):
+    g = t.boot(product_id=256, pointercal=False)
+    # The watchdog driver as embedded kernels often load it: it cannot stop its card
+    # (the parameter is not shown in sysfs; the program's refusal line tells it).
+    g.check('rmmod i6300esb && insmod /rig/modules/i6300esb.ko nowayout=1')
+    app = g.start_hmiapp(watchdog=True)
+    app.wait_log('Watchdog: the driver refused to disable the card', 60)
+    g.wait_for(lambda: _first_cross_shown(g.screen()), 120, 'first cross')
+    t.check(not g.watchdog_fired(30), 'the watchdog fired during the wait for a touch')
+    t.check(app.status() is None, 'still waiting: %s' % app.log()[-2000:])
+    t.check(app.log().count('refused to disable') == 1, 'refusal said once:\n' + app.log()[-2000:])
+    # A touch is still taken, and the next point waited for as well.
+    g.touch(CROSS_0[0], CROSS_0[1], hold=0.3)
+    app.wait_log('Took ', 60)
+    t.check(not g.watchdog_fired(10), 'the watchdog fired after the first point')
+    _stop(t, app)
+
+
+CROSSES = ((50, 50), (760, 50), (760, 440), (50, 440), (400, 240))
+
+
+def case_calibration_saved_through_link(t):
+    # The calibration path is a link in a read-only folder to a writable place, where
+    # no file is yet: the screen calibrates.
+    g = t.boot(product_id=256, pointercal=False)
+    g.check('mkdir -p /ro && mount -t tmpfs tmpfs /ro && ln -s /app/data/pointercal /ro/pointercal && '
+            'mount -o remount,ro /ro')
+    app = g.start_hmiapp(calibfile='/ro/pointercal')
+    app.wait_log('RootFS Version: 100', 60)
+    for i, (x, y) in enumerate(CROSSES):
+        g.wait_for(lambda: _bright(g.screen().pixel(x, y)), 120, 'cross %d at %d, %d' % (i, x, y))
+        g.touch(x, y, hold=0.3)
+        g.wait_for(lambda: app.log().count('Took ') > i, 60, 'point %d taken' % i)
+    g.wait_for(lambda: _home_shown(g.screen()), 120, 'Home screen after the calibration')
+    t.check('Could not' not in app.log(), 'the calibration was saved:\n' + app.log()[-2000:])
+    g.check('test -L /ro/pointercal')
+    saved = (g.read_file('/app/data/pointercal') or b'').decode().split()
+    t.check(len(saved) == 9 and saved[6] == '65536' and saved[7:] == ['800', '480'],
+            'the new fit in the link\'s target: %r' % saved)
+    t.check(not g.run('ls /app/data | grep -q tmp')[0] == 0, 'no temporary file left')
+    # The next start takes the saved fit: Home at once, and the touch clicks where drawn.
+    _stop(t, app)
+    app = g.start_hmiapp(calibfile='/ro/pointercal', name='again')
+    g.wait_for(lambda: _home_shown(g.screen()), 120, 'Home screen at the next start')
+    time.sleep(3)
+    g.touch(*SETTINGS_BUTTON)
+    g.wait_for(lambda: _settings_shown(g.screen()), 60, 'Settings screen by touch')
     _stop(t, app)
 
 
@@ -106,5 +262,8 @@ def case_larger_panel(t):
 
 
 if __name__ == '__main__':
-    rig.main({'short_taps': case_short_taps, 'keypad_variant_wide_panel': case_keypad_variant_wide_panel,
-              'larger_panel': case_larger_panel})
+    rig.main({'short_taps': case_short_taps, 'held_glitch': case_held_glitch, 'taps_at_once': case_taps_at_once,
+              'unusable_calibration_file': case_unusable_calibration_file,
+              'calibration_watchdog_nowayout': case_calibration_watchdog_nowayout,
+              'calibration_saved_through_link': case_calibration_saved_through_link,
+              'keypad_variant_wide_panel': case_keypad_variant_wide_panel, 'larger_panel': case_larger_panel})
