@@ -26,9 +26,27 @@
 #include "touch_internal.h"
 #include "touch_report.h"
 
+/* States compare whole, and a failed check prints all three fields. */
+static bool operator==(const TOUCHSTATE_T& a, const TOUCHSTATE_T& b)
+{
+    return a.x == b.x && a.y == b.y && a.state == b.state;
+}
+static void PrintTo(const TOUCHSTATE_T& s, std::ostream* os)
+{
+    *os << "{x " << s.x << ", y " << s.y << ", state " << static_cast<int>(s.state) << "}";
+}
+
 namespace
 {
 using namespace std::chrono_literals;
+
+/* One packet of the touch device: a position, pressed or released. */
+struct PendingSample
+{
+    S32 x;
+    S32 y;
+    bool pressed;
+};
 
 class Touch : public ::testing::Test
 {
@@ -68,6 +86,15 @@ protected:
         std::string packet;
         append(packet, x, y, pressed);
         ASSERT_EQ(write(master, packet.data(), packet.size()), 5);
+    }
+    /* The samples in one write, then the pty's delivery. */
+    void queue(const std::vector<PendingSample>& samples)
+    {
+        std::string out;
+        for (const PendingSample& s : samples)
+            append(out, s.x, s.y, s.pressed);
+        ASSERT_EQ(write(master, out.data(), out.size()), static_cast<ssize_t>(out.size()));
+        settle();
     }
     /* Touch-down samples at the given raw positions, then the release, in one write. */
     static std::string touch_of(const std::vector<std::pair<S32, S32>>& points)
@@ -141,16 +168,12 @@ TEST_F(Touch, StateFollowsTheNewestPendingSample)
     settle();
     TOUCHSTATE_T state;
     next_pass(&state);
-    EXPECT_EQ(state.state, TOUCH_PRESSED);
-    EXPECT_EQ(state.x, 300);
-    EXPECT_EQ(state.y, 301);
+    EXPECT_EQ(state, (TOUCHSTATE_T{300, 301, TOUCH_PRESSED}));
 
     sample(5000, 5000, false);
     settle();
     next_pass(&state);
-    EXPECT_EQ(state.state, TOUCH_RELEASED);
-    EXPECT_EQ(state.x, 300);
-    EXPECT_EQ(state.y, 301);
+    EXPECT_EQ(state, (TOUCHSTATE_T{300, 301, TOUCH_RELEASED}));
 
     next_pass(&state);
     EXPECT_EQ(state.state, TOUCH_RELEASED) << "no new sample changes nothing";
@@ -161,12 +184,6 @@ TEST_F(Touch, StateFollowsTheNewestPendingSample)
  * release are both read at one pass is shown pressed first (the hot areas click on the
  * press and the release that follows it), and a release followed by a press while the
  * touch is shown down (a pen-up glitch) is no release. Nothing older is replayed. */
-struct PendingSample
-{
-    S32 x;
-    S32 y;
-    bool pressed;
-};
 struct PendingCase
 {
     const char* name;
@@ -190,15 +207,6 @@ std::vector<PendingSample> ten_taps(void)
 
 class TouchPending : public Touch, public ::testing::WithParamInterface<PendingCase>
 {
-protected:
-    void queue(const std::vector<PendingSample>& samples)
-    {
-        std::string out;
-        for (const PendingSample& s : samples)
-            append(out, s.x, s.y, s.pressed);
-        ASSERT_EQ(write(master, out.data(), out.size()), static_cast<ssize_t>(out.size()));
-        settle();
-    }
 };
 
 TEST_P(TouchPending, EachPassShowsTheNewestStateAndAQuickTapOnce)
@@ -216,9 +224,7 @@ TEST_P(TouchPending, EachPassShowsTheNewestStateAndAQuickTapOnce)
     for (size_t i = 0; i < c.reported.size(); ++i)
     {
         next_pass(&state);
-        EXPECT_EQ(state.state, c.reported[i].state) << "pass " << i;
-        EXPECT_EQ(state.x, c.reported[i].x) << "pass " << i;
-        EXPECT_EQ(state.y, c.reported[i].y) << "pass " << i;
+        EXPECT_EQ(state, c.reported[i]) << "pass " << i;
     }
 }
 
@@ -281,16 +287,9 @@ TEST_F(Touch, DragWithPenUpGlitchesFollowsTheNewestPositionEveryPass)
     ASSERT_EQ(state.state, TOUCH_PRESSED);
     for (S32 i = 1; i <= 8; ++i)
     {
-        std::string out;
-        append(out, 100 + 20 * i - 10, 50, true);
-        append(out, 0, 0, false);
-        append(out, 100 + 20 * i, 50, true);
-        ASSERT_EQ(write(master, out.data(), out.size()), static_cast<ssize_t>(out.size()));
-        settle();
+        queue({{100 + 20 * i - 10, 50, true}, {0, 0, false}, {100 + 20 * i, 50, true}});
         next_pass(&state);
-        EXPECT_EQ(state.state, TOUCH_PRESSED) << "step " << i;
-        EXPECT_EQ(state.x, 100 + 20 * i) << "step " << i;
-        EXPECT_EQ(state.y, 50) << "step " << i;
+        EXPECT_EQ(state, (TOUCHSTATE_T{100 + 20 * i, 50, TOUCH_PRESSED})) << "step " << i;
     }
 }
 
@@ -313,9 +312,7 @@ TEST_F(Touch, AfterALatchedTapItsReleaseThenTheNewestState)
     EXPECT_EQ(state.state, TOUCH_RELEASED);
     EXPECT_EQ(state.x, 80);
     next_pass(&state);
-    EXPECT_EQ(state.state, TOUCH_PRESSED);
-    EXPECT_EQ(state.x, 90);
-    EXPECT_EQ(state.y, 91);
+    EXPECT_EQ(state, (TOUCHSTATE_T{90, 91, TOUCH_PRESSED}));
 }
 
 /* The hot areas read the state first in a pass, a screen's update callback reads it
@@ -336,9 +333,7 @@ TEST_F(Touch, ReadsWithinOnePassAgreeSoTheNextPassGetsTheTap)
     touch_get_state(&update);
     EXPECT_EQ(update.state, TOUCH_NONE) << "the pass's state";
     next_pass(&hotAreas);
-    EXPECT_EQ(hotAreas.state, TOUCH_PRESSED);
-    EXPECT_EQ(hotAreas.x, 70);
-    EXPECT_EQ(hotAreas.y, 71);
+    EXPECT_EQ(hotAreas, (TOUCHSTATE_T{70, 71, TOUCH_PRESSED}));
     touch_get_state(&update);
     EXPECT_EQ(update.state, TOUCH_PRESSED) << "the pass's state";
     next_pass(&hotAreas);
