@@ -14,10 +14,12 @@
 #include <linux/capability.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <unistd.h>
 #include <chrono>
 #include <cstdlib>
@@ -189,50 +191,54 @@ void without_real_time_rights()
     setrlimit(RLIMIT_RTPRIO, &none);
 }
 
-/* A system whose policy refuses interval timers (setitimer answers EPERM). */
-void without_interval_timers()
+/* A system whose policy refuses the given system calls with the given error; the
+ * child ends with 126 where no such policy can be set. Runs in the forked child: a
+ * fixed array, no allocation. */
+void refusing(std::initializer_list<__u32> calls, int error)
 {
 #if defined(__x86_64__)
-    struct sock_filter filter[] = {
+    std::array<struct sock_filter, 12> filter = {{
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<__u32>(offsetof(struct seccomp_data, arch))),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<__u32>(offsetof(struct seccomp_data, nr))),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_setitimer, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    struct sock_fprog program = {static_cast<unsigned short>(sizeof(filter) / sizeof(filter[0])), filter};
+    }};
+    size_t used = 4;
+    if (calls.size() > filter.size() - used - 2) _exit(126);
+    /* Each listed call jumps to the refusal; the last one falls through to it or skips it. */
+    const size_t n = calls.size();
+    size_t i = 0;
+    for (const __u32 call : calls)
+    {
+        ++i;
+        filter[used++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, static_cast<__u8>(n - i),
+                                  static_cast<__u8>(i == n ? 1 : 0));
+    }
+    filter[used++] =
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<__u32>(error) & SECCOMP_RET_DATA));
+    filter[used++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+    struct sock_fprog program = {static_cast<unsigned short>(used), filter.data()};
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
         _exit(126);
 #else
+    (void)calls;
+    (void)error;
     _exit(126);
 #endif
+}
+
+/* A system whose policy refuses interval timers (setitimer answers EPERM). */
+void without_interval_timers()
+{
+    refusing({__NR_setitimer}, EPERM);
 }
 
 /* A system that lets the program start no thread (clone answers EAGAIN, as with a
  * process limit reached). */
 void without_threads()
 {
-#if defined(__x86_64__)
-    struct sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<__u32>(offsetof(struct seccomp_data, arch))),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<__u32>(offsetof(struct seccomp_data, nr))),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 1, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 435 /* clone3 */, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EAGAIN & SECCOMP_RET_DATA)),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    struct sock_fprog program = {static_cast<unsigned short>(sizeof(filter) / sizeof(filter[0])), filter};
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-        _exit(126);
-#else
-    _exit(126);
-#endif
+    refusing({__NR_clone, 435 /* clone3 */}, EAGAIN);
 }
 
 /* Without its signal thread the program would run with SIGTERM blocked and no 10 ms
