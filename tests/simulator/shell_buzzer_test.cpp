@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,26 +108,53 @@ template <typename F, typename T> void at_once(F frameSide, T tickSide)
     tick.join();
 }
 
-TEST(ShellBuzzer, BeepsAndTheOffTimerOnTwoThreadsNeverLoseOrRepeatASwitch)
+/* The timer service and the buzzer started as the platform starts them, the buzzer's
+ * messages going to a test gateway. */
+class ShellBuzzer : public ::testing::Test
 {
-    ASSERT_EQ(timer_init(20), 1);
-    buzzer_init(); /* after the timers, as the platform starts them */
-    buzzer_mute(0);
-    buzzer_out(0);
-    BuzzerGateway gateway;
-    NetConnection* c = net_connect(gateway.address());
-    ASSERT_NE(c, nullptr);
-    ASSERT_TRUE(gateway.accept_peer());
-    buzzer_gateway_attach(c);
-
-    U32 marker = 0;
-    std::vector<U16> values;
-    const auto step = [&](const char* what, int round) -> std::vector<U16>
+protected:
+    void SetUp() override
     {
-        net_send_u32(c, kMarkerType, ++marker);
-        EXPECT_TRUE(gateway.values_until(marker, values)) << what << " round " << round;
-        return values;
-    };
+        ASSERT_EQ(timer_init(20), 1);
+        m_timers = true;
+        buzzer_init(); /* after the timers, as the platform starts them */
+        buzzer_mute(0);
+        buzzer_out(0);
+        m_gateway.emplace();
+        m_connection = net_connect(m_gateway->address());
+        ASSERT_NE(m_connection, nullptr);
+        ASSERT_TRUE(m_gateway->accept_peer());
+        buzzer_gateway_attach(m_connection);
+    }
+    void TearDown() override
+    {
+        if (m_connection != nullptr)
+        {
+            buzzer_gateway_attach(nullptr);
+            net_close(m_connection);
+        }
+        if (m_timers) timer_deinit();
+    }
+    /* The buzzer values sent since the step before. */
+    std::vector<U16> step(const std::string& what = "")
+    {
+        net_send_u32(m_connection, kMarkerType, ++m_marker);
+        EXPECT_TRUE(m_gateway->values_until(m_marker, m_values)) << what << " marker " << m_marker;
+        return m_values;
+    }
+
+private:
+    bool m_timers = false;
+    std::optional<BuzzerGateway> m_gateway;
+    NetConnection* m_connection = nullptr;
+    U32 m_marker = 0;
+    std::vector<U16> m_values;
+};
+
+TEST_F(ShellBuzzer, BeepsAndTheOffTimerOnTwoThreadsNeverLoseOrRepeatASwitch)
+{
+    const auto step = [&](const char* what, int round)
+    { return ShellBuzzer::step(std::string(what) + " round " + std::to_string(round)); };
     int lostBeeps = 0;
     int repeatedOffs = 0;
     for (int round = 0; round < 300; ++round)
@@ -153,10 +181,6 @@ TEST(ShellBuzzer, BeepsAndTheOffTimerOnTwoThreadsNeverLoseOrRepeatASwitch)
     }
     EXPECT_EQ(lostBeeps, 0) << "a beep asked for while the off timer ran stayed silent";
     EXPECT_EQ(repeatedOffs, 0) << "the buzzer was switched off twice";
-
-    buzzer_gateway_attach(nullptr);
-    net_close(c);
-    timer_deinit();
 }
 
 /* Two beeps asked for between the tick thread's collection of the old beep's due off
@@ -169,26 +193,8 @@ void two_beeps_in_the_gap(void)
     buzzer_out_timed(500);
 }
 
-TEST(ShellBuzzer, TwoBeepsBetweenTheOldTimersCollectionAndItsCallLeaveTheLastOneWhole)
+TEST_F(ShellBuzzer, TwoBeepsBetweenTheOldTimersCollectionAndItsCallLeaveTheLastOneWhole)
 {
-    ASSERT_EQ(timer_init(20), 1);
-    buzzer_init();
-    buzzer_mute(0);
-    buzzer_out(0);
-    BuzzerGateway gateway;
-    NetConnection* c = net_connect(gateway.address());
-    ASSERT_NE(c, nullptr);
-    ASSERT_TRUE(gateway.accept_peer());
-    buzzer_gateway_attach(c);
-    U32 marker = 0;
-    std::vector<U16> values;
-    const auto step = [&]() -> std::vector<U16>
-    {
-        net_send_u32(c, kMarkerType, ++marker);
-        EXPECT_TRUE(gateway.values_until(marker, values)) << "marker " << marker;
-        return values;
-    };
-
     ASSERT_EQ(timer_register(two_beeps_in_the_gap, 10, 0), 1);
     buzzer_out_timed(10);
     EXPECT_EQ(step(), std::vector<U16>{127});
@@ -202,9 +208,5 @@ TEST(ShellBuzzer, TwoBeepsBetweenTheOldTimersCollectionAndItsCallLeaveTheLastOne
     buzzer_out_timed(10);
     timer_process();
     EXPECT_EQ(step(), (std::vector<U16>{127, 0})) << "and the next beep after it is whole";
-
-    buzzer_gateway_attach(nullptr);
-    net_close(c);
-    timer_deinit();
 }
 } // namespace
