@@ -2,14 +2,12 @@
  * that would cover the checksum itself. */
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <atomic>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
+#include "fifo_rescue.h"
 #include "firmware_file.h"
 #include "ioboard_private.h"
 #include "test_doubles.h"
@@ -135,28 +133,9 @@ TEST_F(Firmware, FileThatIsNoRegularFileIsRefusedWithoutWaiting)
     {
         test_log_clear();
         ASSERT_EQ(fifo ? mkfifo(m_path.c_str(), 0644) : mkdir(m_path.c_str(), 0755), 0);
-        std::atomic<bool> done{false};
-        std::atomic<bool> rescued{false};
-        std::thread rescue(
-            [&]
-            {
-                for (int i = 0; i < 300 && !done; ++i)
-                    usleep(100000);
-                while (!done) /* ends a read waiting in its open */
-                {
-                    const int fd = open(m_path.c_str(), O_WRONLY | O_NONBLOCK);
-                    if (fd >= 0)
-                    {
-                        rescued = true;
-                        close(fd);
-                    }
-                    usleep(100000);
-                }
-            });
+        FifoRescue rescue(m_path);
         EXPECT_FALSE(ioboard_read_firmware());
-        done = true;
-        rescue.join();
-        EXPECT_FALSE(rescued) << "the load waited for a writer of the FIFO";
+        EXPECT_FALSE(rescue.stop()) << "the load waited for a writer of the FIFO";
         EXPECT_EQ(m_pIOBoardFirmware, nullptr);
         EXPECT_EQ(test_log_count("I/O Board: Firmware file " + m_path + " is not a regular file!"), 1)
             << (fifo ? "FIFO" : "folder");

@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include <thread>
 #include <vector>
 #include "eeprom.h"
+#include "fifo_rescue.h"
 #include "platform_info.h"
 
 namespace
@@ -389,29 +389,10 @@ TEST_F(Eeprom, AFifoAtTheMainFileIsNotLoadedAndTheOldCopyIs)
 {
     write_file(old_file(), image_of(0x3C));
     ASSERT_EQ(mkfifo(main_file().c_str(), 0644), 0);
-    std::atomic<bool> done{false};
-    std::atomic<bool> rescued{false};
-    std::thread rescue(
-        [&]
-        {
-            for (int i = 0; i < 300 && !done; ++i)
-                usleep(100000);
-            while (!done) /* ends each load waiting in its open or read */
-            {
-                const int fd = open(main_file().c_str(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0)
-                {
-                    rescued = true;
-                    close(fd);
-                }
-                usleep(100000);
-            }
-        });
+    FifoRescue rescue(main_file()); /* ends each load waiting in its open or read */
     StdoutPipe out;
     eeprom_init();
-    done = true;
-    rescue.join();
-    EXPECT_FALSE(rescued) << "the load waited for a writer of the FIFO";
+    EXPECT_FALSE(rescue.stop()) << "the load waited for a writer of the FIFO";
     EXPECT_EQ(read_image(), image_of(0x3C));
     EXPECT_EQ(out.count("EEPROM: " + main_file() + " is not a regular file"), 1u) << out.text();
     const U8 value = 0x01;
