@@ -48,6 +48,16 @@ bool read_file(const std::string& path, Bytes& out)
     return true;
 }
 
+/* The saved file as a whole image: readable and of the EEPROM's size. */
+testing::AssertionResult read_whole_image(const std::string& path, Bytes& out)
+{
+    if (!read_file(path, out)) return testing::AssertionFailure() << path << " cannot be read";
+    if (out.size() != static_cast<size_t>(EEPROM_SIZE))
+        return testing::AssertionFailure()
+               << path << " holds " << out.size() << " bytes, not " << EEPROM_SIZE;
+    return testing::AssertionSuccess();
+}
+
 Bytes image_of(U8 value, size_t size = EEPROM_SIZE)
 {
     return Bytes(size, value);
@@ -87,8 +97,7 @@ TEST_F(Eeprom, NoFilesGiveAnErasedImageAndOneWriteSavesAWholeFile)
     eeprom_write(100, &value, 1);
     eeprom_deinit();
     Bytes saved;
-    ASSERT_TRUE(read_file(main_file(), saved));
-    ASSERT_EQ(saved.size(), static_cast<size_t>(EEPROM_SIZE));
+    ASSERT_TRUE(read_whole_image(main_file(), saved));
     EXPECT_EQ(saved[100], 0x42);
     EXPECT_EQ(saved[99], 0xFF);
 }
@@ -144,8 +153,7 @@ TEST_F(Eeprom, QuickWritesBeforeDeinitAreAllSaved)
     eeprom_write(EEPROM_SIZE - 1, b, sizeof(b));
     eeprom_deinit();
     Bytes saved;
-    ASSERT_TRUE(read_file(main_file(), saved));
-    ASSERT_EQ(saved.size(), static_cast<size_t>(EEPROM_SIZE));
+    ASSERT_TRUE(read_whole_image(main_file(), saved));
     EXPECT_EQ(saved[0], 1);
     EXPECT_EQ(saved[2], 3);
     EXPECT_EQ(saved[EEPROM_SIZE - 1], 9);
@@ -351,8 +359,7 @@ TEST_F(Eeprom, AFolderAtTheImagePathFailsTheSaveSaidOnce)
     eeprom_write(11, &second, 1);
     eeprom_deinit();
     Bytes saved;
-    ASSERT_TRUE(read_file(main_file(), saved));
-    ASSERT_EQ(saved.size(), static_cast<size_t>(EEPROM_SIZE));
+    ASSERT_TRUE(read_whole_image(main_file(), saved));
     EXPECT_EQ(saved[10], first);
     EXPECT_EQ(saved[11], second);
     rmdir((main_file() + ".tmp").c_str());
@@ -399,8 +406,7 @@ TEST_F(Eeprom, AFifoAtTheMainFileIsNotLoadedAndTheOldCopyIs)
     eeprom_write(0, &value, 1);
     eeprom_deinit();
     Bytes saved;
-    ASSERT_TRUE(read_file(main_file(), saved));
-    ASSERT_EQ(saved.size(), static_cast<size_t>(EEPROM_SIZE));
+    ASSERT_TRUE(read_whole_image(main_file(), saved));
     EXPECT_EQ(saved[0], 0x01);
     EXPECT_EQ(saved[1], 0x3C);
     EXPECT_EQ(out.count(SAVE_FAILED), 0u) << out.text();
