@@ -138,6 +138,19 @@ protected:
         toucher.join();
         return got;
     }
+    /* A calibration point sampled from one touch of three samples, in a fresh calibration;
+     * what the sampler says is not looked at. */
+    BOOL calibration_point_of_one_touch()
+    {
+        touch_init();
+        touch_start_calibration();
+        TOUCHCALIBRATION_T cal = {};
+        testing::internal::CaptureStdout();
+        const BOOL got =
+            sample_while_touching(&cal, 50, 60, touch_of({{100, 1100}, {400, 1400}, {200, 1200}}));
+        testing::internal::GetCapturedStdout();
+        return got;
+    }
     /* The pty hands written bytes to the slave asynchronously. */
     void settle() { std::this_thread::sleep_for(100ms); }
 
@@ -532,13 +545,7 @@ TEST_F(Touch, CalibrationSampleFeedsAWatchdogThatCannotBeSwitchedOff)
 {
     fake_watchdog_set_enabled(1);
     fake_watchdog_refuse_disable(1);
-    touch_init();
-    touch_start_calibration();
-    TOUCHCALIBRATION_T cal = {};
-    testing::internal::CaptureStdout();
-    const BOOL got = sample_while_touching(&cal, 50, 60, touch_of({{100, 1100}, {400, 1400}, {200, 1200}}));
-    testing::internal::GetCapturedStdout();
-    ASSERT_EQ(got, 1);
+    ASSERT_EQ(calibration_point_of_one_touch(), 1);
     EXPECT_GE(fake_watchdog_refreshes(), 1) << "the watchdog was fed while waiting";
     EXPECT_EQ(fake_watchdog_enable_calls(), (std::vector<BOOL>{0, 1}));
 }
@@ -547,13 +554,7 @@ TEST_F(Touch, CalibrationSampleFeedsAWatchdogThatCannotBeSwitchedOff)
 TEST_F(Touch, CalibrationSampleDoesNotFeedAWatchdogSwitchedOff)
 {
     fake_watchdog_set_enabled(1);
-    touch_init();
-    touch_start_calibration();
-    TOUCHCALIBRATION_T cal = {};
-    testing::internal::CaptureStdout();
-    const BOOL got = sample_while_touching(&cal, 50, 60, touch_of({{100, 1100}, {400, 1400}, {200, 1200}}));
-    testing::internal::GetCapturedStdout();
-    ASSERT_EQ(got, 1);
+    ASSERT_EQ(calibration_point_of_one_touch(), 1);
     EXPECT_EQ(fake_watchdog_refreshes(), 0);
 }
 
