@@ -1,17 +1,19 @@
 #!/usr/bin/env python3
 """The terminal program's touch and display on a real kernel: taps shorter than one
 main-loop pass still click buttons, once; a pen-up glitch under a held finger is no
-click; a calibration file without a usable fit brings the calibration screen; a
-watchdog that cannot be switched off survives the wait for a calibration touch; a
-calibration saved through a link from a read-only folder lands in its target; the
-320 x 240 variant (no identity record) on an 800 x 480 frame buffer shows the same
-picture as on its own panel, at the top left, and a 1024 x 768 frame buffer that
-cannot hold three screens is refused with an "LCD: " line.
+click; the slider's knob follows a drag at once, with no step of it shown late; a
+calibration file without a usable fit brings the calibration screen; a watchdog that
+cannot be switched off survives the wait for a calibration touch; a calibration saved
+through a link from a read-only folder lands in its target; the 320 x 240 variant (no
+identity record) on an 800 x 480 frame buffer shows the same picture as on its own
+panel, at the top left, and a 1024 x 768 frame buffer that cannot hold three screens is
+refused with an "LCD: " line.
 
 Samples meant to be read at one pass are sent while the program is stopped (SIGSTOP):
 the kernel keeps them, and the first pass after SIGCONT reads them all, however busy
 the host is."""
 
+import os
 import time
 
 import rig
@@ -133,6 +135,99 @@ def case_taps_at_once(t):
         _stays(t, g, shown, 3, '%s stays after %d taps read at one pass: one click' % (name, taps))
         t.check(app.status() is None, 'still running: %s' % app.log()[-2000:])
     g.screenshot('after_taps')
+    _stop(t, app)
+
+
+SLIDER_Y = 427                 # the middle row of the Home screen's touch slider track
+TRACK_EDGE = rig.rgb565(0x528A)
+TRACK_CORNERS = ((565, 410), (739, 410), (565, 444), (739, 444))  # never under the knob
+SLIDER_START, SLIDER_END = 600, 720
+DRAG_STEPS = 10
+
+
+def _knob_centre(img):
+    """The x of the slider knob's middle, from its red span over the middle rows of the
+    track (the track itself is grey and blue); None without one knob-wide span."""
+    columns = set()
+    for y in range(SLIDER_Y - 12, SLIDER_Y + 13):
+        for x in range(555, 750):
+            r, g, b = img.pixel(x, y)
+            if r >= 150 and r - g >= 60 and r - b >= 60:
+                columns.add(x)
+    if not columns:
+        return None
+    left, right = min(columns), max(columns)
+    if not 20 <= right - left <= 34 or len(columns) != right - left + 1:
+        return None
+    return (left + right) / 2
+
+
+def _slider_in_place(img):
+    """False for a screenshot taken while the driver was writing the pan registers one by
+    one: the picture is shown from a start between two screens, shifted."""
+    return _home_shown(img) and all(img.pixel(x, y) == TRACK_EDGE for x, y in TRACK_CORNERS)
+
+
+def _knob_under(x):
+    # The knob is drawn centred on the finger: from 17 pixels left of it, 33 wide.
+    return x - 1
+
+
+def _runs(seen):
+    """'a x3, b x1, ...' for a list of positions."""
+    runs = []
+    for s in seen:
+        if runs and runs[-1][0] == s:
+            runs[-1][1] += 1
+        else:
+            runs.append([s, 1])
+    return ', '.join('%s x%d' % (s, n) for s, n in runs)
+
+
+def case_drag_follows(t):
+    g, app = _home_started(t)
+    start, end = _knob_under(SLIDER_START), _knob_under(SLIDER_END)
+
+    def where(path):
+        img = rig.read_png(path)
+        if not _slider_in_place(img):
+            return 'torn'
+        c = _knob_centre(img)
+        if c is not None and abs(c - start) <= 3:
+            return 'start'
+        if c is not None and abs(c - end) <= 3:
+            return 'end'
+        return c
+
+    g.touch_down(SLIDER_START, SLIDER_Y)
+    g.wait_for(lambda: where(g.screenshot()) == 'start', 60, 'knob under the finger at %d' % SLIDER_START)
+
+    # A fast drag read at one pass, as from a controller that reports a pen-up sample
+    # between the finger's steps; the finger stays down at its end.
+    def drag():
+        for i in range(1, DRAG_STEPS + 1):
+            g.touch_up()
+            g.touch_down(SLIDER_START + (SLIDER_END - SLIDER_START) * i // DRAG_STEPS, SLIDER_Y)
+    _frozen(app, g, drag)
+    # Every frame shows the knob where the finger was or where it is now: a step of the
+    # drag shown later on its own would be the slider lagging behind the finger.
+    shots = []
+    begin = time.monotonic()
+    while time.monotonic() - begin < 1.5:
+        shots.append(g.screenshot())
+    taken = time.monotonic() - begin
+    seen = [where(p) for p in shots]
+    deadline = time.monotonic() + 60
+    while seen[-1] != 'end' and time.monotonic() < deadline:
+        shots.append(g.screenshot())
+        seen.append(where(shots[-1]))
+    g.touch_up()
+    runs = _runs(seen)
+    print('the knob after the drag, in %d screenshots over %.1f s: %s' % (len(shots), taken, runs))
+    stale = [i for i, s in enumerate(seen) if s not in ('start', 'end', 'torn')]
+    t.check(not stale, 'the knob between start (%d) and end (%d) in %d of %d screenshots, first in %s: %s'
+            % (start, end, len(stale), len(shots), os.path.basename(shots[stale[0]]) if stale else '', runs))
+    t.equal(seen[-1], 'end', 'the knob at the end of the drag')
     _stop(t, app)
 
 
@@ -263,6 +358,7 @@ def case_larger_panel(t):
 
 if __name__ == '__main__':
     rig.main({'short_taps': case_short_taps, 'held_glitch': case_held_glitch, 'taps_at_once': case_taps_at_once,
+              'drag_follows': case_drag_follows,
               'unusable_calibration_file': case_unusable_calibration_file,
               'calibration_watchdog_nowayout': case_calibration_watchdog_nowayout,
               'calibration_saved_through_link': case_calibration_saved_through_link,
