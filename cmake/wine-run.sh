@@ -18,9 +18,12 @@ if [ ! -d "$WINEPREFIX/drive_c" ]; then
   fi
   flock -u 9
 fi
-# Listing the tests of a binary (ctest's discovery) is retried: under heavy load Wine
-# now and then fails to start a program at all, with no output, and one such failure
-# would drop a whole binary's tests from the run. A test's own run is never retried.
+# Under heavy load Wine now and then fails to start a program at all: it ends at once,
+# with a failed exit and no output. Listing the tests of a binary (ctest's discovery) is
+# retried, since one such failure would drop a whole binary's tests from the run. A
+# test's run is retried only in that same case: every test program prints GoogleTest's
+# banner before anything else, so a run that printed anything, or passed, is the test's
+# own result and stands.
 case " $* " in
   *" --gtest_list_tests "*)
     for attempt in 1 2 3; do
@@ -37,4 +40,15 @@ case " $* " in
     exit "$rc"
     ;;
 esac
-exec wine "$@"
+out_file=$(mktemp)
+trap 'rm -f "$out_file"' EXIT
+for attempt in 1 2 3; do
+  wine "$@" | tee "$out_file"
+  rc=${PIPESTATUS[0]}
+  if [ "$rc" -eq 0 ] || [ -s "$out_file" ]; then
+    exit "$rc"
+  fi
+  echo "wine-run: Wine did not start the program, attempt $attempt (exit $rc)" >&2
+  sleep 2
+done
+exit "$rc"
