@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "regular_file.h"
+
 namespace
 {
 constexpr int POINTS = 5;
@@ -229,27 +231,13 @@ bool touch_calibration_text_usable(const char* pText, size_t length)
 bool touch_calibration_file_usable(const char* path)
 {
     if (path == nullptr) return false;
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    const int fd = open_regular_fd(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    struct stat st;
+    /* One byte more than a usable file can hold tells a longer file. */
     char text[CALIBRATION_FILE_MAX + 1];
-    size_t length = 0;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    while (ok && length < sizeof(text))
-    {
-        const ssize_t n = read(fd, text + length, sizeof(text) - length);
-        if (n > 0)
-            length += static_cast<size_t>(n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-        {
-            ok = n == 0;
-            break;
-        }
-    }
+    const size_t length = read_up_to(fd, text, sizeof(text));
     close(fd);
-    return ok && length <= CALIBRATION_FILE_MAX && touch_calibration_text_usable(text, length);
+    return length <= CALIBRATION_FILE_MAX && touch_calibration_text_usable(text, length);
 }
 
 CalibrationFileResult touch_write_calibration_file(const char* path, const char* pText, size_t length)
