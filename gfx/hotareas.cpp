@@ -1,10 +1,9 @@
 /* Touch hot areas: the fixed table of 200 touch rectangles and the once-per-pass touch
  * dispatch that turns touch edges into press, release, clicked and hold callbacks. */
-#include <algorithm>
 #include <array>
 #include <atomic>
-#include <limits>
 #include "hotareas.h"
+#include "saturate.h"
 #include "dirtyrect.h"
 #include "lcd.h"
 #include "gfx_types.h"
@@ -25,14 +24,6 @@ std::atomic<BOOL> m_isHotAreaDebugEnabled{FALSE};
 bool is_slot(HOTAREAHANDLE_T handle)
 {
     return static_cast<U32>(handle) < HOTAREA_MAX;
-}
-
-/* A computed edge held at the ends of the coordinate range: extreme moves and sizes
- * saturate instead of overflowing; touches, always on the screen, see no difference. */
-S32 edge(S64 v)
-{
-    return static_cast<S32>(
-        std::clamp<S64>(v, std::numeric_limits<S32>::min(), std::numeric_limits<S32>::max()));
 }
 
 HOTAREA_T* used_slot(HOTAREAHANDLE_T handle)
@@ -156,8 +147,8 @@ void HotAreaMove(HOTAREAHANDLE_T handle, S32 x, S32 y)
     HOTAREA_T* area = used_slot(handle);
     if (area == nullptr) return;
     GFX_RECT_T& r = area->rect;
-    r.Right = edge(static_cast<S64>(x) + (static_cast<S64>(r.Right) - r.Left));
-    r.Bottom = edge(static_cast<S64>(y) + (static_cast<S64>(r.Bottom) - r.Top));
+    r.Right = saturate_s32(static_cast<S64>(x) + (static_cast<S64>(r.Right) - r.Left));
+    r.Bottom = saturate_s32(static_cast<S64>(y) + (static_cast<S64>(r.Bottom) - r.Top));
     r.Left = x;
     r.Top = y;
     mark_debug_dirty();
@@ -167,8 +158,8 @@ void HotAreaResize(HOTAREAHANDLE_T handle, S32 width, S32 height)
 {
     HOTAREA_T* area = used_slot(handle);
     if (area == nullptr) return;
-    area->rect.Right = edge(static_cast<S64>(area->rect.Left) + width - 1);
-    area->rect.Bottom = edge(static_cast<S64>(area->rect.Top) + height - 1);
+    area->rect.Right = saturate_s32(static_cast<S64>(area->rect.Left) + width - 1);
+    area->rect.Bottom = saturate_s32(static_cast<S64>(area->rect.Top) + height - 1);
     mark_debug_dirty();
 }
 

@@ -1,10 +1,9 @@
 /* Touch buttons: the table of 200 buttons, their hot-area handlers (press, release,
  * click with its beep, hold) and the per-pass erase and redraw on the front layer. */
-#include <algorithm>
 #include <array>
 #include <cstring>
-#include <limits>
 #include "button.h"
+#include "saturate.h"
 #include "buzzer.h"
 #include "elements.h"
 #include "lcd_graphics.h"
@@ -36,15 +35,6 @@ BUTTON_T* button_of(uintptr_t callbackData)
 void call(BUTTONCALLBACKFUNC_T func)
 {
     if (func != nullptr) func();
-}
-
-/* A computed coordinate held at the ends of the range, as the hot areas do: a button
- * placed near the ends, or a caption of an extreme size, saturates instead of
- * overflowing. */
-S32 saturate(S64 v)
-{
-    return static_cast<S32>(
-        std::clamp<S64>(v, std::numeric_limits<S32>::min(), std::numeric_limits<S32>::max()));
 }
 
 /* Copies at most 254 characters and always terminates. */
@@ -126,7 +116,7 @@ void draw_button(const BUTTON_T& b)
 
     const S64 left = r.Left;
     const S64 top = r.Top;
-    const S32 cx = saturate(left + (r.Right - left) / 2);
+    const S32 cx = saturate_s32(left + (r.Right - left) / 2);
     const S64 h = r.Bottom - top;
     if (image != nullptr)
         outimageExEle(b.elementId, r.Left, r.Top, image, b.opacity, ALPHA_INVARIANT, LAYER2);
@@ -137,17 +127,17 @@ void draw_button(const BUTTON_T& b)
         if (b.textLine2[0] != '\0')
         {
             const S64 size2 = b.text2Size;
-            draw_text(b, b.textLine1, b.text1Size, cx, saturate(top + h / 3 - size1 / 2), colour);
-            draw_text(b, b.textLine2, b.text2Size, cx, saturate(top + (h / 3) * 2 - size2 / 2), colour);
+            draw_text(b, b.textLine1, b.text1Size, cx, saturate_s32(top + h / 3 - size1 / 2), colour);
+            draw_text(b, b.textLine2, b.text2Size, cx, saturate_s32(top + (h / 3) * 2 - size2 / 2), colour);
         }
         else
         {
-            draw_text(b, b.textLine1, b.text1Size, cx, saturate(top + h / 2 - size1 / 2), colour);
+            draw_text(b, b.textLine1, b.text1Size, cx, saturate_s32(top + h / 2 - size1 / 2), colour);
         }
     }
     if (b.textUnder[0] != '\0')
         draw_text(b, b.textUnder, b.underTextSize, cx,
-                  saturate(static_cast<S64>(r.Bottom) + b.underTextSize / 2), colour);
+                  saturate_s32(static_cast<S64>(r.Bottom) + b.underTextSize / 2), colour);
 }
 
 void _ButtonDraw(void)
@@ -196,8 +186,8 @@ BUTTONHANDLE_T ButtonCreate(S32 x, S32 y, const BITMAPA* pBitmap, BUTTONCALLBACK
         b.pClickFunc = pClickedFunc;
 
         /* One row taller than the image: the drawing takes Bottom - Top as its height. */
-        const GFX_RECT_T area{x, y, saturate(static_cast<S64>(x) + pBitmap->x - 1),
-                              saturate(static_cast<S64>(y) + pBitmap->y)};
+        const GFX_RECT_T area{x, y, saturate_s32(static_cast<S64>(x) + pBitmap->x - 1),
+                              saturate_s32(static_cast<S64>(y) + pBitmap->y)};
         b.handleHotArea = HotAreaCreate(&area, _ButtonHandlerPress, _ButtonHandlerRelease, i);
         HotAreaSetClickedCallback(b.handleHotArea, _ButtonHandlerClicked);
         return static_cast<BUTTONHANDLE_T>(i);

@@ -1,12 +1,11 @@
 /* Key bar: the per-pass key state machine (press with its beep, hold, repeat, release),
  * chords, the band drawing below the visible screen and the show/hide animation of its
  * overlay; reset on every screen change through the screen manager's hooks. */
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
-#include <limits>
 #include "buttonbar.h"
+#include "saturate.h"
 #include "buzzer.h"
 #include "keypad.h"
 #include "lcd_graphics.h"
@@ -49,14 +48,6 @@ BUTTONBARKEY_T* bar_key_of(KEYINDEX_T keyIndex)
 {
     return static_cast<U32>(keyIndex) < BUTTONBAR_NUM_KEYS ? &m_buttonBar.keys[static_cast<size_t>(keyIndex)]
                                                            : nullptr;
-}
-
-/* A computed coordinate held at the ends of the range, as the hot areas do: extreme
- * heights and caption sizes saturate instead of overflowing. */
-S32 saturate(S64 v)
-{
-    return static_cast<S32>(
-        std::clamp<S64>(v, std::numeric_limits<S32>::min(), std::numeric_limits<S32>::max()));
 }
 
 void copy_text(char (&dst)[BUTTONBAR_TEXT_SIZE], const char* src)
@@ -179,14 +170,14 @@ void draw_key(size_t i, U8 code)
     const S64 size = key.fontSize;
     if (key.textLine2[0] != '\0')
     {
-        outtextxyftExEle(ELEMENTID_INVALID, cx, saturate(cy - size), key.textLine1, key.fontColour,
+        outtextxyftExEle(ELEMENTID_INVALID, cx, saturate_s32(cy - size), key.textLine1, key.fontColour,
                          kFullOpacity, LAYER2);
-        outtextxyftExEle(ELEMENTID_INVALID, cx, saturate(cy), key.textLine2, key.fontColour, kFullOpacity,
+        outtextxyftExEle(ELEMENTID_INVALID, cx, saturate_s32(cy), key.textLine2, key.fontColour, kFullOpacity,
                          LAYER2);
     }
     else
     {
-        outtextxyftExEle(ELEMENTID_INVALID, cx, saturate(cy - size / 2), key.textLine1, key.fontColour,
+        outtextxyftExEle(ELEMENTID_INVALID, cx, saturate_s32(cy - size / 2), key.textLine1, key.fontColour,
                          kFullOpacity, LAYER2);
     }
 }
@@ -202,8 +193,8 @@ void _ButtonBarDraw(U8 code)
     const S32 w = gScreenWidth;
     const S32 h = gScreenHeight;
     /* The band starts at the first row below the visible screen; the fill covers height + 1 rows. */
-    blockfillEx(0, h, w - 1, saturate(static_cast<S64>(h) + m_buttonBar.height), m_buttonBar.backgroundColour,
-                kFullOpacity, LAYER2);
+    blockfillEx(0, h, w - 1, saturate_s32(static_cast<S64>(h) + m_buttonBar.height),
+                m_buttonBar.backgroundColour, kFullOpacity, LAYER2);
     if (m_buttonBar.pBackgroundBitmap != nullptr)
         outimageEx(0, h, m_buttonBar.pBackgroundBitmap, kFullOpacity, ALPHA_INVARIANT, LAYER2);
     for (size_t i = 0; i < BUTTONBAR_NUM_KEYS; ++i)
