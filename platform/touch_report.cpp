@@ -43,8 +43,18 @@ TOUCHSTATE_T TouchReport::take(U64 nowNs)
         m_latchedAtNs = nowNs;
         return m_shown;
     }
+    if (m_newest.state == TOUCH_RELEASED && m_shown.state == TOUCH_PRESSED &&
+        nowNs - m_pressShownAtNs < MIN_STATE_MS * NS_PER_MS)
+    {
+        /* Released before the press was shown as long as a quick tap: the press and the
+         * release fell in two close passes, and the 10 ms task may not have seen it. */
+        m_latched = true;
+        m_latchedAtNs = m_pressShownAtNs;
+        return m_shown;
+    }
     /* A release and a press at one pass under a touch shown down end as a press: the
      * newest state, with no release in between. */
+    if (m_newest.state == TOUCH_PRESSED && m_shown.state != TOUCH_PRESSED) m_pressShownAtNs = nowNs;
     m_shown = m_newest;
     return m_shown;
 }

@@ -2,7 +2,8 @@
  * since: the newest of them, at the newest position. Two exceptions keep what the user
  * meant. A tap shorter than one pass (press and release read at one pass, while the
  * touch was shown up) is shown pressed for long enough for the application's 10 ms
- * task to see the button's press, then released, so it clicks once. And a release
+ * task to see the button's press, then released, so it clicks once; so is a press
+ * whose release is read at a pass sooner than that. And a release
  * followed by a press at one pass while the touch is shown down (a pen-up glitch) is no
  * release. Nothing older is queued. Pure bookkeeping over a caller's clock, no device
  * access. */
@@ -37,6 +38,8 @@ private:
     /* A quick tap is shown pressed since m_latchedAtNs. */
     bool m_latched = false;
     U64 m_latchedAtNs = 0;
+    /* When the touch shown last turned pressed. */
+    U64 m_pressShownAtNs = 0;
 };
 
 #endif /* TOUCH_REPORT_H */

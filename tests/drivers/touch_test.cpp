@@ -332,6 +332,29 @@ TEST_F(Touch, AfterALatchedTapItsReleaseThenTheNewestState)
  * again later in the same pass. A tap whose press and release arrive between the two
  * reads must not be taken by the second one: every read of a pass agrees, and the tap
  * reaches the hot areas' reads of the next two passes. */
+/* A tap whose press and release fall in two passes that follow each other closely (a
+ * fast pass, or a loaded board whose 10 ms task runs late): the press stays shown as
+ * long as a tap read at one pass, so the 10 ms task sees the button pressed. On the
+ * report's own clock, so no machine's speed matters. */
+TEST(TouchReportClock, APressShownShorterThanAQuickTapIsHeldForIt)
+{
+    constexpr U64 MS = 1000000;
+    TouchReport r;
+    r.add(10, 20, true);
+    EXPECT_EQ(r.take(1000 * MS), (TOUCHSTATE_T{10, 20, TOUCH_PRESSED}));
+    r.add(0, 0, false);
+    EXPECT_EQ(r.take(1016 * MS), (TOUCHSTATE_T{10, 20, TOUCH_PRESSED})) << "released after one 16 ms pass";
+    EXPECT_EQ(r.take(1049 * MS), (TOUCHSTATE_T{10, 20, TOUCH_PRESSED}));
+    EXPECT_EQ(r.take(1050 * MS), (TOUCHSTATE_T{10, 20, TOUCH_RELEASED}));
+    EXPECT_EQ(r.take(1066 * MS), (TOUCHSTATE_T{10, 20, TOUCH_RELEASED}));
+    /* A press held longer than that is released at once. */
+    r.add(30, 40, true);
+    EXPECT_EQ(r.take(2000 * MS), (TOUCHSTATE_T{30, 40, TOUCH_PRESSED}));
+    EXPECT_EQ(r.take(2100 * MS), (TOUCHSTATE_T{30, 40, TOUCH_PRESSED}));
+    r.add(0, 0, false);
+    EXPECT_EQ(r.take(2116 * MS), (TOUCHSTATE_T{30, 40, TOUCH_RELEASED}));
+}
+
 TEST_F(Touch, ReadsWithinOnePassAgreeSoTheNextPassGetsTheTap)
 {
     touch_init();
