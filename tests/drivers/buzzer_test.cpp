@@ -163,6 +163,9 @@ TEST_F(Buzzer, ShortBeepLastsOneTick)
  * in a row) and a final mute leaves the buzzer silent. The TSan build checks the rest. */
 TEST_F(Buzzer, BeepsAndMutesFromTwoThreadsKeepTheLedConsistent)
 {
+    /* One beep before the threads meet: on a loaded host the main thread's loop can run
+     * wholly while the other thread holds the buzzer muted, and then nothing is written. */
+    buzzer_out_timed(10);
     std::atomic<bool> stop{false};
     std::thread signalThread(
         [&]
