@@ -1,8 +1,9 @@
 /* libFuzzer target: resume images. The input is the non-volatile store's content from
  * offset 0 on; the slave starts over it. Either the image resumes, and then every list
  * it started passes the checks the configuration commands make (mode, event, ODT and
- * entry counts, entries, CAN id), or nothing resumes and no list runs. Every frame that
- * goes out is valid, the slave is live afterwards, and a DISCONNECT stops what resumed.
+ * entry counts, entries, CAN id) and each of its records started a list of its own, or
+ * nothing resumes and no list runs. Every frame that goes out is valid, the slave is
+ * live afterwards, and a DISCONNECT stops what resumed.
  * Seeds: corpus/xcp_resume. */
 #include <cstddef>
 #include <cstdint>
@@ -32,8 +33,9 @@ bool _EntryValid(U8 cfg)
     return cfg <= 8u;
 }
 
-/* The state of every list after the start, against what the commands allow. */
-void _CheckLists(void)
+/* The state of every list after the start, against what the commands allow; an image
+ * that resumed names as many lists as it has records (numResume, from its header). */
+void _CheckLists(uint numResume)
 {
     const Xcp_SessionConfig_t& sc = Xcp_SessionConfigs[0];
     const Xcp_Session_t& s = Xcp_Sessions[0];
@@ -41,6 +43,7 @@ void _CheckLists(void)
     const bool resumed = (s.sessionStatus & XCP_SESSION_STATE_RESUME) != 0u;
     _Check(s.numDynDaqLists <= sc.maxDynDaqLists);
     if (!resumed) _Check(s.numDynDaqLists == 0u && s.sessionCfgId == 0u && s.sessionStatus == 0u);
+    uint running = 0u;
     for (uint d = 0u; d < sc.maxDynDaqLists; ++d)
     {
         const Xcp_Daq_t& daq = sc.pDaqStates[d];
@@ -54,6 +57,7 @@ void _CheckLists(void)
          * or SELECTED, and carries no bit that no command sets. */
         _Check((daq.daqListMode & ~(0x80u | 0x40u | 0x10u)) == 0u);
         _Check((daq.daqListMode & 0x40u) == 0u || (daq.daqListMode & 0x80u) != 0u);
+        if ((daq.daqListMode & 0x40u) != 0u) ++running;
         _Check(daq.daqEvent < Xcp_NumEvents);
         _Check(id == XCPCAN_INVALID_MSGID || Xcp_CheckCanId(id) != 0);
         const Xcp_DaqConfig_t& dc = sc.pDaqConfigs[d];
@@ -65,6 +69,7 @@ void _CheckLists(void)
         for (uint e = 0u; e < static_cast<uint>(dc.numOdt) * dc.numOdtEntries; ++e)
             _Check(_EntryValid(sc.pOdtEntryCfgs[dc.idxDaqStart + e]));
     }
+    _Check(running == (resumed ? numResume : 0u));
 }
 } // namespace
 
@@ -72,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     NvStoreLoad(std::vector<U8>(data, data + size));
     FuzzStartSlave();
-    _CheckLists();
+    _CheckLists(size >= 10 ? static_cast<uint>(data[8] | (data[9] << 8)) : 0u);
     FuzzCheckSent();
     for (int tick = 0; tick < 12; ++tick)
     {

@@ -2,7 +2,8 @@
  * list, a list stimulating on its own id, one able to do both on the command id).
  * Commands configure and start lists, frames arrive on the stimulation id and the
  * command id, and stimulation and 10 ms event passes run. Invariants: no stimulation
- * changes memory while STIM is locked; no list runs measuring on a channel without a
+ * changes memory while STIM is locked, and no frame received while it is locked waits in
+ * a stimulation ring for the unlock; no list runs measuring on a channel without a
  * transmit object; every frame that goes out is valid; the slave is live afterwards.
  * Seeds: corpus/xcp_stim.
  *
@@ -47,6 +48,19 @@ void _CheckRunningLists(void)
 bool _StimLocked(void)
 {
     return (Xcp_Sessions[0].ctResourceProtection & XCP_RESOURCE_STIM) != 0u;
+}
+
+/* While STIM is locked, no received frame waits in a stimulation ring. */
+void _CheckStimRingsWhileLocked(void)
+{
+    if (!_StimLocked()) return;
+    const auto* can = static_cast<const XcpCan_SessionCfg_t*>(Xcp_SessionConfigs[0].pTransportCfg);
+    for (uint c = can->firstRxStimChannel; c < can->numChannels; ++c)
+    {
+        const XcpCan_ChannelCfg_t& ch = can->pChannelCfgs[c];
+        for (uint32 slot = ch.idxStart; slot <= ch.idxEnd; ++slot)
+            _Check((can->pQueueBufferStates[slot] & XCPCAN_STATE_MASK) != XCPCAN_RXDATA);
+    }
 }
 } // namespace
 
@@ -99,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
         _CheckRunningLists();
+        _CheckStimRingsWhileLocked();
         FuzzCheckSent();
     }
     FuzzCheckLiveness();

@@ -1,4 +1,6 @@
 /* DAQ list configuration: allocation, the DAQ pointer, WRITE_DAQ, modes and info. */
+#include <string>
+#include <vector>
 #include "KorvexOneCustomerDemo_records.h"
 #include "xcp_protocol.h"
 #include "xcp_test_support.h"
@@ -215,4 +217,114 @@ TEST_F(XcpDaqTest, EveryListAllocDaqMakesStartsStoppedWithItsDefaults)
     EXPECT_EQ(out[0].id, 0x300u);
     EXPECT_FALSE(out[0].extended);
     EXPECT_EQ(Hex(out[0].data), Hex({0x10, 0x01})) << "PID 0x10, no time stamp, the volume byte";
+}
+
+/* A list allocated again is configured from nothing: an entry written under an earlier
+ * allocation must not be measured by the new one. Each case writes the volume byte into
+ * the list's first entry, gives the allocation up in the way the case names, allocates
+ * the list again with one ODT of one entry and starts it without a WRITE_DAQ. */
+class XcpDaqRenewTest : public XcpDaqTest
+{
+protected:
+    void SetUp() override
+    {
+        XcpDaqTest::SetUp();
+        RAMVariables.volume = 0x5A;
+        /* The event timing's first call raises nothing: made here, before any list runs,
+         * so that every later tick samples the running list once. */
+        ASSERT_TRUE(Tick().empty());
+    }
+
+    static std::vector<Step> WriteVolumeEntry(U8 list, U16 lists)
+    {
+        return {
+            {"FREE_DAQ", {0xD6}, {{0xFF}}},
+            {"ALLOC_DAQ", AllocDaq(lists), {{0xFF}}},
+            {"ALLOC_ODT: one ODT", AllocOdt(list, 1), {{0xFF}}},
+            {"ALLOC_ODT_ENTRY: one entry in ODT 0", AllocEntry(list, 0, 1), {{0xFF}}},
+            {"SET_DAQ_PTR to ODT 0 entry 0", SetPtr(list, 0, 0), {{0xFF}}},
+            {"WRITE_DAQ volume", WriteDaq(0xFF, 1, 203), {{0xFF}}},
+        };
+    }
+    static std::vector<Step> AllocateAndStartWithoutWriting(U8 list)
+    {
+        return {
+            {"ALLOC_ODT: one ODT again", AllocOdt(list, 1), {{0xFF}}},
+            {"ALLOC_ODT_ENTRY: one entry in ODT 0 again", AllocEntry(list, 0, 1), {{0xFF}}},
+            {"event 0", SetMode(0x00, list, 0, 1, 0), {{0xFF}}},
+            {"START", {0xDE, 0x01, list, 0x00}, {{0xFF, static_cast<U8>(list * 8)}}},
+        };
+    }
+    /* What the running list sends in three ticks. */
+    std::vector<std::string> Measured()
+    {
+        std::vector<std::string> out;
+        for (int tick = 0; tick < 3; ++tick)
+        {
+            for (const SentFrame& f : Tick())
+                out.push_back(Hex(f.data));
+        }
+        return out;
+    }
+    /* The list stopped, its first entry written now (bit 3 of the volume byte, set in
+     * 0x5A), and started again: only that entry is measured. */
+    void WriteBitEntryAndMeasure(U8 list)
+    {
+        const U8 pid = static_cast<U8>(list * 8);
+        RunSteps({
+            {"STOP", {0xDE, 0x00, list, 0x00}, {{0xFF, pid}}},
+            {"SET_DAQ_PTR to ODT 0 entry 0", SetPtr(list, 0, 0), {{0xFF}}},
+            {"WRITE_DAQ bit 3 of volume", WriteDaq(3, 1, 203), {{0xFF}}},
+            {"START", {0xDE, 0x01, list, 0x00}, {{0xFF, pid}}},
+        });
+        const std::string frame = Hex({pid, 0x01});
+        EXPECT_EQ(Measured(), (std::vector<std::string>{frame, frame, frame}));
+    }
+};
+
+TEST_F(XcpDaqRenewTest, FreeDaqThenANewConfigurationMeasuresOnlyWhatWasWritten)
+{
+    RunSteps(WriteVolumeEntry(0, 1));
+    RunSteps({
+        {"FREE_DAQ", {0xD6}, {{0xFF}}},
+        {"ALLOC_DAQ 1", AllocDaq(1), {{0xFF}}},
+    });
+    RunSteps(AllocateAndStartWithoutWriting(0));
+    EXPECT_EQ(Measured(), std::vector<std::string>{}) << "no entry was written";
+    WriteBitEntryAndMeasure(0);
+}
+
+TEST_F(XcpDaqRenewTest, AllocDaqClearsTheEntriesOfTheListsItMakes)
+{
+    struct Case
+    {
+        const char* what;
+        U8 list;
+        U16 lists;
+        std::vector<Step> renew;
+    };
+    const Case cases[] = {
+        {"ALLOC_DAQ 1 again",
+         0,
+         1,
+         {{"ALLOC_ODT_ENTRY 0 0 0", AllocEntry(0, 0, 0), {{0xFF}}},
+          {"ALLOC_ODT 0 0: no list has ODTs", AllocOdt(0, 0), {{0xFF}}},
+          {"ALLOC_DAQ 1", AllocDaq(1), {{0xFF}}}}},
+        {"ALLOC_DAQ 2, 1, 2",
+         1,
+         2,
+         {{"ALLOC_ODT_ENTRY 1 0 0", AllocEntry(1, 0, 0), {{0xFF}}},
+          {"ALLOC_ODT 1 0: no list has ODTs", AllocOdt(1, 0), {{0xFF}}},
+          {"ALLOC_DAQ 1: a shrink", AllocDaq(1), {{0xFF}}},
+          {"ALLOC_DAQ 2", AllocDaq(2), {{0xFF}}}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RunSteps(WriteVolumeEntry(c.list, c.lists));
+        RunSteps(c.renew);
+        RunSteps(AllocateAndStartWithoutWriting(c.list));
+        EXPECT_EQ(Measured(), std::vector<std::string>{}) << "no entry was written under this allocation";
+        WriteBitEntryAndMeasure(c.list);
+    }
 }

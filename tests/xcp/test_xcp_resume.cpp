@@ -2,7 +2,9 @@
  * same checks as SET_DAQ_ID and SET_DAQ_LIST_MODE, no list is stored twice, and an image
  * that fails any check resumes nothing and is reported once. This binary keeps the
  * image in an in-memory store (xcp_nv_store.cpp). */
+#include <algorithm>
 #include <string>
+#include <vector>
 #include "XCP.h"
 #include "testplatform.h"
 #include "xcp.h"
@@ -147,28 +149,55 @@ TEST_F(XcpResumeTest, StoredIdAndModeAreCheckedAsTheCommandsCheckThem)
     }
 }
 
-/* Two records may not name one list; two lists each stored once resume both. */
+/* Records name lists in list order, each once. The refused images stay within the
+ * record count (three lists allocated, so up to three records are allowed): only the
+ * order and the repetition refuse them. Two lists each stored once resume both. */
 TEST_F(XcpResumeTest, ListStoredTwiceRefusesTheImage)
 {
     NvStoredList a;
     NvStoredList b;
     b.list = 1;
     b.canId = 0x222;
-    Restart r = RestartWith(NvImage(0x0007, 2, {a, b}));
-    EXPECT_EQ(r.printed, "");
-    ASSERT_EQ(r.measured.size(), 2u);
-    EXPECT_EQ(r.measured[0].id, 0x300u);
-    EXPECT_EQ(Hex(r.measured[0].data), "00 01");
-    EXPECT_EQ(r.measured[1].id, 0x222u);
-    EXPECT_EQ(Hex(r.measured[1].data), "08 01");
-
-    for (U16 twice : {0, 1})
+    /* Another record of the same list, with another entry and id, so that a second
+     * record would show in what is measured. */
+    auto again = [](NvStoredList l)
     {
-        SCOPED_TRACE("list " + std::to_string(twice) + " twice");
-        NvStoredList again = twice == 0 ? a : b;
-        again.canId = 0x333;
-        again.firstEntryAddr = 152; /* another entry, so a second record would show */
-        r = RestartWith(NvImage(0x0007, 2, {a, b, again}));
+        l.canId = 0x333;
+        l.firstEntryAddr = 152;
+        return l;
+    };
+    for (U16 numDyn : {2, 3})
+    {
+        SCOPED_TRACE(std::to_string(numDyn) + " lists allocated");
+        const Restart r = RestartWith(NvImage(0x0007, numDyn, {a, b}));
+        EXPECT_EQ(r.printed, "");
+        ASSERT_EQ(r.atStart.size(), 1u) << "the resume event";
+        ASSERT_EQ(r.measured.size(), 2u);
+        EXPECT_EQ(r.measured[0].id, 0x300u);
+        EXPECT_EQ(Hex(r.measured[0].data), "00 01");
+        EXPECT_EQ(r.measured[1].id, 0x222u);
+        EXPECT_EQ(Hex(r.measured[1].data), "08 01");
+    }
+
+    struct Case
+    {
+        const char* what;
+        U16 numDyn;
+        std::vector<NvStoredList> lists;
+    };
+    const Case cases[] = {
+        {"list 0 twice", 3, {a, again(a)}},
+        {"list 1 twice", 3, {b, again(b)}},
+        {"list 1 twice after list 0", 3, {a, b, again(b)}},
+        {"list 0 again after list 1", 3, {a, b, again(a)}},
+        {"list 1 before list 0", 3, {b, a}},
+        {"list 0 twice, more records than lists", 2, {a, b, again(a)}},
+        {"list 1 twice, more records than lists", 2, {a, b, again(b)}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const Restart r = RestartWith(NvImage(0x0007, c.numDyn, c.lists));
         EXPECT_TRUE(r.atStart.empty()) << "no resume event";
         EXPECT_TRUE(r.measured.empty()) << "no list runs";
         EXPECT_EQ(std::count(r.printed.begin(), r.printed.end(), '\n'), 1) << "said once: " << r.printed;

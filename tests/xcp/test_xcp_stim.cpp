@@ -131,6 +131,7 @@ TEST_F(XcpStimTest, ReceivedFramesAreClassifiedIntoTheListsRing)
  * commands stay commands. A list in the measuring direction takes no frames. */
 TEST_F(XcpStimTest, ListOnTheCommandIdTakesFramesBelowTheCommandRange)
 {
+    UnlockStim();
     WriteOdt(2, 0, {{0xFF, 1, 157}});
     SetMode(2, 0x00, 2);
     ASSERT_EQ(Hex(Command({0xDE, 0x01, 0x02, 0x00})), "FE 27") << "no transmit object to measure on";
@@ -141,7 +142,7 @@ TEST_F(XcpStimTest, ListOnTheCommandIdTakesFramesBelowTheCommandRange)
     Start(2);
     EXPECT_TRUE(Exchange({0x20, 0x01}).empty());
     EXPECT_EQ(PidAt(kListTwoChannel, 0), 0x20);
-    EXPECT_EQ(Hex(Command({0xFD})), "FF 40 19 00 00 00") << "a command on the same id is answered";
+    EXPECT_EQ(Hex(Command({0xFD})), "FF 40 11 00 00 00") << "a command on the same id is answered";
     EXPECT_EQ(PidAt(kListTwoChannel, 1), 0xEE);
 }
 
@@ -344,6 +345,26 @@ TEST_F(XcpStimTest, StimulationIsIgnoredWhileStimIsLocked)
     EXPECT_EQ(Xcp_DoStimForEvent(1), XCPEVENT_DAQSTIM_EXECUTED);
     EXPECT_EQ(RAMEditVariables.CANgauge_OvrVal, 99.0F);
     EXPECT_EQ(RAMEditVariables.CANgauge_OvrSts, 0x77);
+}
+
+/* A frame that arrives while STIM is locked is dropped when it arrives: it does not wait
+ * in the ring for the unlock and is never applied at a later event. Frames received
+ * after the unlock are applied at the next event. */
+TEST_F(XcpStimTest, FrameReceivedWhileStimIsLockedIsNotAppliedAfterTheUnlock)
+{
+    WriteOdt(1, 0, {{0xFF, 1, 152}});
+    SetMode(1, 0x02, 1);
+    Start(1);
+    ASSERT_EQ(Hex(Command({0xFD})), "FF 40 19 00 00 00") << "STIM locked";
+    RAMEditVariables.CANgauge_OvrSts = 9;
+    StimFrame({0x10, 0x66});
+    UnlockStim();
+    EXPECT_EQ(Xcp_DoStimForEvent(1), XCPEVENT_MISSING_DTO) << "no frame waits";
+    EXPECT_EQ(RAMEditVariables.CANgauge_OvrSts, 9);
+
+    StimFrame({0x10, 0x67});
+    EXPECT_EQ(Xcp_DoStimForEvent(1), XCPEVENT_DAQSTIM_EXECUTED);
+    EXPECT_EQ(RAMEditVariables.CANgauge_OvrSts, 0x67) << "received after the unlock";
 }
 
 /* List 2's channel receives and has no transmit object: measuring there would send

@@ -127,9 +127,12 @@ uint32 _BroadcastBit(const XcpCan_SessionCfg_t* cfg, uint32 slot)
     return n < 32u ? (1u << n) : 0u;
 }
 
-/* Does the frame belong to a running STIM list's channel? */
+/* Does the frame belong to a running STIM list's channel? Not while STIM is locked: a
+ * frame kept until the unlock would be applied then, although the tool sent it while it
+ * was not allowed to stimulate. */
 bool _MatchesStim(uint sessionId, uint channelId, uint32 msgId, uint8 pid)
 {
+    if ((Xcp_Sessions[sessionId].ctResourceProtection & XCP_RESOURCE_STIM) != 0u) return false;
     const Xcp_SessionConfig_t& sc = Xcp_SessionConfigs[sessionId];
     const XcpCan_SessionCfg_t* cfg = _CanCfg(sessionId);
     uint list = channelId - XCP_FIRST_DAQ_CHANNEL;

@@ -69,6 +69,15 @@ bool _AnyAllocatedOdtHasEntries(uint sessionId)
     return false;
 }
 
+/* Empties every entry the list owns (addresses and configurations). */
+void _ZeroEntries(const Xcp_SessionConfig_t& sc, uint list)
+{
+    const Xcp_DaqConfig_t& dc = sc.pDaqConfigs[list];
+    const uint n = static_cast<uint>(dc.numOdt) * dc.numOdtEntries;
+    Xcp_MemZero(&sc.pOdtEntryAddrs[dc.idxDaqStart], n * sizeof(Xcp_OdtEntryAddr_t));
+    Xcp_MemZero(&sc.pOdtEntryCfgs[dc.idxDaqStart], n * sizeof(Xcp_OdtEntryCfg_t));
+}
+
 uint _Answer(Xcp_Packet_t* pTx, uint* pTxSize, uint size)
 {
     pTx->pid = XCP_PID_RES;
@@ -98,13 +107,17 @@ XCP_CMD_DECL(Xcp_CmdAllocDaq)
     const Xcp_SessionConfig_t& sc = _Cfg(sessionId);
     if (count > sc.maxDynDaqLists) return ERR(XCP_ERR_MEMORY_OVERFLOW);
     /* Every list this makes is a new one, and so is every list a shrink gives up: none
-     * keeps the running state, mode, event or CAN id that a list of its number had
-     * (they have no ODTs, or ALLOC_DAQ would have been refused). */
+     * keeps the running state, mode, event, CAN id or entries that a list of its number
+     * had (they have no ODTs now, or ALLOC_DAQ would have been refused, but entries
+     * written before their ODTs were given up would be measured again). */
     Xcp_Session_t& s = Xcp_Sessions[sessionId];
     const uint before = s.numDynDaqLists;
     const uint renewed = count > before ? count : before;
     for (uint d = 0u; d < renewed; ++d)
+    {
         Xcp_ResetDaqList(sessionId, sc.numStatDaqLists + d);
+        _ZeroEntries(sc, sc.numStatDaqLists + d);
+    }
     if (renewed != 0u) Xcp_MemZero(sc.pDaqDynConfigs, renewed * sizeof(Xcp_DaqDynConfig_t));
     s.numDynDaqLists = static_cast<uint16>(count);
     s.ctDaqListId = XCP_DAQLIST_UNDEF;
@@ -153,10 +166,7 @@ XCP_CMD_DECL(Xcp_CmdClearDaqList)
     Xcp_Daq_t& daq = sc.pDaqStates[list];
     daq.daqListMode = static_cast<uint8>(daq.daqListMode & ~XCP_DAQLISTMODE_RUNNING);
     daq.maxOdtIdUsed = 0u;
-    const Xcp_DaqConfig_t& dc = sc.pDaqConfigs[list];
-    uint n = static_cast<uint>(dc.numOdt) * dc.numOdtEntries;
-    Xcp_MemZero(&sc.pOdtEntryAddrs[dc.idxDaqStart], n * sizeof(Xcp_OdtEntryAddr_t));
-    Xcp_MemZero(&sc.pOdtEntryCfgs[dc.idxDaqStart], n * sizeof(Xcp_OdtEntryCfg_t));
+    _ZeroEntries(sc, list);
     return Xcp_AnswerOk(pTxPacket, pTxPacketSize);
 }
 

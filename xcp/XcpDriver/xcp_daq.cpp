@@ -183,8 +183,9 @@ uint Xcp_StimProcessor(uint daqListId, uint sessionId, const Xcp_SessionConfig_t
     const uint channel = XCP_FIRST_DAQ_CHANNEL + daqListId;
     if ((Xcp_Sessions[sessionId].ctResourceProtection & XCP_RESOURCE_STIM) != 0u)
     {
-        /* Stimulation writes memory: not before the tool has unlocked it. The frames are
-         * dropped, so that none of them is applied once it has. */
+        /* Stimulation writes memory: not before the tool has unlocked it. Reception
+         * already drops frames while it is locked; whatever is in the ring is dropped
+         * too, so that none of it is applied once it has. */
         while (pCfg->pGetRxBuf(sessionId, channel) != nullptr)
             pCfg->pRxNext(sessionId, channel);
         return XCPEVENT_DAQSTIM_NOT_EXECUTED;
