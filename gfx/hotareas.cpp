@@ -222,8 +222,10 @@ void HotAreaProcess(void)
     S32 y = touch.y;
     if (isLcdFlipped())
     {
-        x = static_cast<S32>(gScreenWidth) - 1 - x;
-        y = static_cast<S32>(gScreenHeight) - 1 - y;
+        /* A calibration may map a touch far off the screen: mirrored, it is held at the
+         * end of the range instead of overflowing. */
+        x = saturate_s32(static_cast<S64>(gScreenWidth) - 1 - x);
+        y = saturate_s32(static_cast<S64>(gScreenHeight) - 1 - y);
     }
 
     const bool edge = touch.state != m_lastState;

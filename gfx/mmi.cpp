@@ -65,6 +65,7 @@ BOOL m_isInitialised = FALSE;
 BOOL m_isInvalidated = FALSE;
 U32 m_changesInFlight = 0;
 const MMISCREEN_T* m_pProcessedScreen = nullptr; /* the screen the last pass updated */
+MMICALLBACKFUNC_T m_pScreenErase = nullptr;      /* before the resets of a screen change */
 
 template <typename T> std::unique_ptr<T[]> allocate(size_t count)
 {
@@ -163,6 +164,7 @@ void release_tables()
     m_isInitialised = FALSE;
     m_changesInFlight = 0;
     m_pProcessedScreen = nullptr;
+    m_pScreenErase = nullptr;
 }
 } // namespace
 
@@ -303,6 +305,12 @@ BOOL MMIDeregisterCallback(MMICALLBACKTYPE_T kind, MMICALLBACKFUNC_T pHook)
     return FALSE;
 }
 
+void MMISetScreenEraseCallback(MMICALLBACKFUNC_T pErase)
+{
+    std::lock_guard guard(m_lock);
+    if (m_isInitialised) m_pScreenErase = pErase;
+}
+
 /* ---- One pass ----------------------------------------------------------------------- */
 
 void MMIProcess(void)
@@ -318,6 +326,7 @@ void MMIProcess(void)
     /* Read now, so a change made by a pre-process hook or a touch callback is seen. */
     MMISCREEN_T screen{SCREENID_INVALID, nullptr, nullptr, nullptr, nullptr};
     bool create = false;
+    MMICALLBACKFUNC_T pErase = nullptr;
     {
         std::lock_guard guard(m_lock);
         if (!m_isInitialised) return;
@@ -328,16 +337,18 @@ void MMIProcess(void)
             m_isInvalidated = FALSE;
         }
         if (m_pProcessedScreen != nullptr) screen = *m_pProcessedScreen;
+        pErase = m_pScreenErase;
     }
 
     if (create)
     {
-        /* The pre-create hooks first, while the old screen's element boxes are still
-         * known: the buttons erase their drawings through them before they are forgotten,
-         * whether or not the new screen blanks the front layer. */
-        call_hooks(MMICALLBACKTYPE_PRECREATE);
+        /* The old screen's widgets are erased while their element boxes are still known;
+         * then the resets, so that the pre-create hooks, and what they make, belong to
+         * the new screen. */
+        call(pErase);
         ElementResetAll();
         HotAreaResetAll();
+        call_hooks(MMICALLBACKTYPE_PRECREATE);
         call(screen.pCreate);
         call_hooks(MMICALLBACKTYPE_POSTCREATE);
     }

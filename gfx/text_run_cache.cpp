@@ -95,12 +95,15 @@ Entry& TakeEntry(U32 hash)
 
 TEXT_RUN_KEY_T TextRunKey(U32 font, U32 height, int spacing, const char* text)
 {
-    // FNV-1a over the text alone: one text in several fonts, heights or spacings
-    // shares a set, and the entries' own font, height and spacing tell its runs apart.
+    // FNV-1a over all that a run is found by, so that the variants of one text (a
+    // number at several sizes) spread over the sets instead of sharing the four ways of
+    // one.
     U32 h = 2166136261u;
     U32 n = 0;
     for (const char* p = text; *p != '\0'; ++p, ++n)
         h = (h ^ static_cast<U8>(*p)) * 16777619u;
+    for (U32 v : {font, height, static_cast<U32>(spacing)})
+        h = (h ^ v) * 16777619u;
     return {font, height, spacing, text, n, h};
 }
 

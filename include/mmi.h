@@ -41,6 +41,11 @@ void MMIScreenGotoStackPositon(U32 n);
 void MMIInvalidate(void);
 BOOL MMIRegisterCallback(MMICALLBACKTYPE_T kind, MMICALLBACKFUNC_T pHook);
 BOOL MMIDeregisterCallback(MMICALLBACKTYPE_T kind, MMICALLBACKFUNC_T pHook);
+/* The kit's erase of the old screen's widgets at a screen change: MMIProcess calls it
+ * before the element records and hot areas are reset, so that it can still erase through
+ * the element boxes, whether or not the new screen blanks the front layer. ButtonInit
+ * sets it; none after MMIInit, and nullptr removes it. */
+void MMISetScreenEraseCallback(MMICALLBACKFUNC_T pErase);
 void MMIProcess(void);
 
 #endif /* MMI_H */

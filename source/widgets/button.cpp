@@ -145,6 +145,14 @@ void _ButtonDraw(void)
     for (const BUTTON_T& b : m_buttons)
         if (b.isValid) draw_button(b);
 }
+
+/* What every button that was made drew in the last composed frame, destroyed ones too;
+ * at a screen change the screen manager runs this before it forgets the element boxes. */
+void _ButtonEraseAll(void)
+{
+    for (const BUTTON_T& b : m_buttons)
+        if (has_been_used(b)) ElementFillPrevRect(b.elementId, ALPHA_COLOR, LAYER2);
+}
 } // namespace
 
 /* ---- Table -------------------------------------------------------------------------- */
@@ -152,6 +160,7 @@ void _ButtonDraw(void)
 void ButtonInit(void)
 {
     ButtonResetAll();
+    MMISetScreenEraseCallback(_ButtonEraseAll);
     MMIRegisterCallback(MMICALLBACKTYPE_PRECREATE, ButtonResetAll);
     MMIRegisterCallback(MMICALLBACKTYPE_PREUPDATE, _ButtonClear);
     MMIRegisterCallback(MMICALLBACKTYPE_POSTUPDATE, _ButtonDraw);
@@ -159,12 +168,9 @@ void ButtonInit(void)
 
 void ButtonResetAll(void)
 {
+    _ButtonEraseAll();
     for (BUTTON_T& b : m_buttons)
-    {
-        if (!has_been_used(b)) continue;
-        ElementFillPrevRect(b.elementId, ALPHA_COLOR, LAYER2);
         b.isValid = FALSE;
-    }
     HotAreaResetAll();
 }
 

@@ -201,7 +201,7 @@ void _ButtonBarDraw(U8 code)
         draw_key(i, code);
 }
 
-void _ButtonBarAnimate(U32 now)
+void _ButtonBarAnimate(U8 code, U32 now)
 {
     BUTTONBAR_T& bar = m_buttonBar;
     if (bar.state == BUTTONBARSTATE_DISABLED || bar.mode == BUTTONBARMODE_INVISIBLE)
@@ -223,7 +223,10 @@ void _ButtonBarAnimate(U32 now)
     {
         case BUTTONBARSTATE_ACTIVE:
             SetButtonOverlayHeight(bar.height);
-            if (sinceKeyActivity >= BUTTONBAR_TIMEOUT_MS) bar.state = BUTTONBARSTATE_HIDING;
+            /* A key down on this pass is activity before the time-out is judged: pressed on
+             * the pass where the time-out runs out, it found the bar shown and acted, so
+             * the bar stays for its holds and its release. */
+            if (code == 0 && sinceKeyActivity >= BUTTONBAR_TIMEOUT_MS) bar.state = BUTTONBARSTATE_HIDING;
             break;
         case BUTTONBARSTATE_HIDING:
         {
@@ -273,7 +276,7 @@ void _ButtonBarProcess(void)
     _ButtonBarCheckKeys(code, now);
     _ButtonBarCheckKeyMasks(code, now);
     _ButtonBarDraw(code);
-    _ButtonBarAnimate(now);
+    _ButtonBarAnimate(code, now);
 
     if (code == 0)
     {

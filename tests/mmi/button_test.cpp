@@ -549,6 +549,71 @@ TEST_F(Buttons, AButtonDestroyedByItsOwnClickIsErased)
     EXPECT_EQ(tp_display_buffer(tp_shown_buffer())[40 * 800 + 200], BLACK);
 }
 
+/* A kit user's button on every screen: a pre-create hook, registered after ButtonInit,
+ * that makes it each time a screen is built. */
+constexpr U16 kEveryScreen = 0x5A5A;
+const TestImage& everyScreenImage()
+{
+    static const TestImage image(40, 20, kEveryScreen);
+    return image;
+}
+void everyScreenClicked()
+{
+    callLog().add("every screen clicked");
+}
+void makeTheEveryScreenButton()
+{
+    ButtonCreate(600, 300, everyScreenImage().get(), everyScreenClicked);
+}
+
+struct PreCreateButtonCase
+{
+    const char* name;
+    void (*secondScreenCreate)();
+};
+
+std::ostream& operator<<(std::ostream& os, const PreCreateButtonCase& c)
+{
+    return os << c.name;
+}
+
+class PreCreateButtons : public Buttons, public ::testing::WithParamInterface<PreCreateButtonCase>
+{
+};
+
+TEST_P(PreCreateButtons, AreDrawnAndClickOnEveryScreen)
+{
+    MMIRegisterCallback(MMICALLBACKTYPE_PRECREATE, makeTheEveryScreenButton);
+    MMIRegisterScreen(2, nullptr, GetParam().secondScreenCreate, nullptr, nullptr);
+    for (U32 screen : {2u, 1u})
+    {
+        MMIScreenGoto(screen);
+        frame();
+        callLog().clear();
+        EXPECT_EQ(front(605, 305), kEveryScreen) << "screen " << screen << ": the hook's button is drawn";
+        EXPECT_EQ(front(639, 319), kEveryScreen) << "screen " << screen;
+        tp_touch_press(605, 305);
+        frame();
+        tp_touch_release();
+        frame();
+        EXPECT_EQ(callLog().take(), (Log{"every screen clicked"})) << "screen " << screen;
+    }
+    /* Screen 1's own button beside it: drawn at its place, its clicks its own. */
+    EXPECT_EQ(front(200, 40), kNormal);
+    tp_touch_press(200, 40);
+    frame();
+    tp_touch_release();
+    frame();
+    EXPECT_EQ(callLog().take(), (Log{"press", "release", "clicked beeps=3"}));
+    frame();
+    EXPECT_EQ(tp_display_buffer(tp_shown_buffer())[305 * 800 + 605], kEveryScreen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Button, PreCreateButtons,
+                         ::testing::Values(PreCreateButtonCase{"OnAScreenThatBlanks", blankScreen},
+                                           PreCreateButtonCase{"OnAScreenThatDoesNotBlank", drawOnlyAMark}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Buttons, InitAgainIsHarmless)
 {
     ButtonInit();

@@ -447,6 +447,64 @@ TEST_F(KeyBar, AHeldKeyKeepsTheTimedBarShownAndItsCallbacksGoing)
     EXPECT_EQ(GetButtonOverlayHeight(), 0u);
 }
 
+/* A key pressed on the very pass on which the time-out runs out finds the bar shown, so
+ * it acts: its press, and then its release, whether tapped or held. The bar stays shown
+ * under it and times out 5 s after the release. */
+struct TimeoutEdgeCase
+{
+    const char* name;
+    bool slide;
+    U64 lateMs;     /* how long after the 5 s that pass comes */
+    int heldPasses; /* 10 ms passes between press and release */
+};
+
+std::ostream& operator<<(std::ostream& os, const TimeoutEdgeCase& c)
+{
+    return os << c.name;
+}
+
+class KeyBarTimeoutEdge : public KeyBar, public ::testing::WithParamInterface<TimeoutEdgeCase>
+{
+};
+
+TEST_P(KeyBarTimeoutEdge, AKeyPressedAsTheTimeOutRunsOutActsAndKeepsTheBarShown)
+{
+    const TimeoutEdgeCase& c = GetParam();
+    g_slide = c.slide;
+    start(configureTimeout);
+    keys(KEYMASK_1);
+    keys(0, 100); /* the last change of the code */
+    callLog().clear();
+    pass(4990);
+    ASSERT_EQ(GetButtonOverlayHeight(), 48u);
+
+    keys(KEYMASK_1, 10 + c.lateMs); /* 5000 ms or more after the change */
+    EXPECT_EQ(GetButtonOverlayHeight(), 48u);
+    EXPECT_EQ(callLog().take(), (Log{"press1"}));
+    for (int i = 1; i <= c.heldPasses; ++i)
+    {
+        pass(10);
+        ASSERT_EQ(GetButtonOverlayHeight(), 48u) << "held for " << 10 * i << " ms";
+    }
+    keys(0);
+    EXPECT_EQ(GetButtonOverlayHeight(), 48u);
+    EXPECT_EQ(callLog().take(), (Log{"release1"})) << "a press that acted is released";
+
+    pass(4990);
+    EXPECT_EQ(GetButtonOverlayHeight(), 48u) << "4990 ms after the release";
+    pass(10);
+    pass(10);
+    EXPECT_LT(GetButtonOverlayHeight(), 48u) << "hiding 5000 ms after the release";
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyBar, KeyBarTimeoutEdge,
+                         ::testing::Values(TimeoutEdgeCase{"Tap", false, 0, 0},
+                                           TimeoutEdgeCase{"TapWithSlide", true, 0, 0},
+                                           TimeoutEdgeCase{"TapOnALatePass", false, 300, 0},
+                                           TimeoutEdgeCase{"Held", false, 0, 300},
+                                           TimeoutEdgeCase{"HeldWithSlide", true, 0, 300}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(KeyBar, AKeyHeldOnTheHiddenBarOnlyShowsIt)
 {
     g_slide = false;

@@ -382,6 +382,57 @@ INSTANTIATE_TEST_SUITE_P(
         GeometryCase{"ordinary_move_is_unchanged", {5, 5, 14, 24}, true, 100, 50, {100, 50, 109, 69}}),
     [](const ::testing::TestParamInfo<GeometryCase>& info) { return std::string(info.param.name); });
 
+/* A calibration can map a touch far outside the screen. On the flipped display the
+ * mirrored point is W - 1 - x, H - 1 - y exactly where that fits the coordinate range and
+ * held at its end where it does not, as the areas' own edges are. */
+struct FlippedTouchCase
+{
+    const char* name;
+    S32 x, y;          /* as the touch screen reports it */
+    GFX_RECT_T target; /* an area that holds the mirrored point */
+};
+
+std::ostream& operator<<(std::ostream& os, const FlippedTouchCase& c)
+{
+    return os << c.name;
+}
+
+class FlippedTouches : public HotAreas, public ::testing::WithParamInterface<FlippedTouchCase>
+{
+};
+
+TEST_P(FlippedTouches, PressAndClickTheAreaUnderTheMirroredPoint)
+{
+    const FlippedTouchCase& c = GetParam();
+    makeArea(0, 0, 799, 479, 1); /* the whole screen, under the target */
+    makeArea(c.target.Left, c.target.Top, c.target.Right, c.target.Bottom, 2);
+    vSetLcdFlipped(TRUE);
+    tp_touch_press(c.x, c.y);
+    HotAreaProcess();
+    EXPECT_EQ(callLog().take(), (Log{"press:2"}));
+    tp_touch_release();
+    HotAreaProcess();
+    EXPECT_EQ(callLog().take(), (Log{"release:2", "clicked:2"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flip, FlippedTouches,
+    ::testing::Values(
+        FlippedTouchCase{"ScreenCornerToTheOppositeCorner", 0, 0, {799, 479, 799, 479}},
+        FlippedTouchCase{"InsideTheScreen", 10, 20, {789, 459, 789, 459}},
+        FlippedTouchCase{"OppositeCornerToTheOrigin", 799, 479, {0, 0, 0, 0}},
+        FlippedTouchCase{"JustOffTheScreen", -1, 480, {800, -1, 800, -1}},
+        /* W - 1 - INT_MAX still fits: exact. */
+        FlippedTouchCase{"LargestCoordinates", kMax, kMax, {kMin + 800, kMin + 480, kMin + 800, kMin + 480}},
+        /* W - 1 - INT_MIN does not: held at INT_MAX. */
+        FlippedTouchCase{"SmallestCoordinates", kMin, kMin, {kMax, kMax, kMax, kMax}},
+        FlippedTouchCase{"SmallestX", kMin, 0, {kMax, 479, kMax, 479}},
+        FlippedTouchCase{"SmallestY", 0, kMin, {799, kMax, 799, kMax}},
+        FlippedTouchCase{"FirstXThatDoesNotFit", 799 - kMax - 1, 5, {kMax, 474, kMax, 474}},
+        FlippedTouchCase{"LastXThatFits", 799 - kMax, 5, {kMax, 474, kMax, 474}},
+        FlippedTouchCase{"NextXAfterTheLastThatFits", 799 - kMax + 1, 5, {kMax - 1, 474, kMax - 1, 474}}),
+    [](const ::testing::TestParamInfo<FlippedTouchCase>& info) { return std::string(info.param.name); });
+
 TEST_F(HotAreas, TableHolds200AreasAndReusesTheLowestFreeSlot)
 {
     for (int i = 0; i < HOTAREA_MAX; ++i)

@@ -103,14 +103,19 @@ void touchPressed(uintptr_t)
     callLog().add("touch");
 }
 
-/* In the pre-create hooks the old screen's hot areas and element records are still there
- * (the buttons erase themselves through them); by the post-create hooks they are gone. */
+/* The kit's erase step still finds the old screen's hot areas and element records (the
+ * buttons erase themselves through them); by the pre-create hooks they are gone. */
 void checkOldScreenRecords()
 {
     GFX_RECT_T r{};
     callLog().add(ElementGetPrevRect(42, &r) ? "elements kept" : "elements reset");
     callLog().add(HotAreaGetCallbackData(0) == 7 && (HotAreaGet(0, &r), r.Right == 12345) ? "areas kept"
                                                                                           : "areas reset");
+}
+void eraseOldScreen()
+{
+    callLog().add("erase");
+    checkOldScreenRecords();
 }
 
 TEST_F(ScreenManager, InvalidatedPassRunsEveryStepInOrderAndOnlyOnce)
@@ -121,6 +126,7 @@ TEST_F(ScreenManager, InvalidatedPassRunsEveryStepInOrderAndOnlyOnce)
     registerHookOfEveryKind<0>();
     MMIRegisterCallback(MMICALLBACKTYPE_PRECREATE, checkOldScreenRecords);
     MMIRegisterCallback(MMICALLBACKTYPE_POSTCREATE, checkOldScreenRecords);
+    MMISetScreenEraseCallback(eraseOldScreen);
 
     /* An element with a previous box and a hot area that the touch presses this pass. */
     ElementUpdate(42, 10, 10, 20, 20);
@@ -133,10 +139,41 @@ TEST_F(ScreenManager, InvalidatedPassRunsEveryStepInOrderAndOnlyOnce)
 
     MMIInvalidate();
     EXPECT_TRUE(callLog().take().empty()) << "invalidation calls nothing by itself";
-    EXPECT_EQ(pass(), (Log{"touch", "PREPROCESS0", "PRECREATE0", "elements kept", "areas kept", "create1",
-                           "POSTCREATE0", "elements reset", "areas reset", "PREUPDATE0", "update1",
-                           "POSTUPDATE0", "POSTPROCESS0"}));
+    EXPECT_EQ(pass(), (Log{"touch", "PREPROCESS0", "erase", "elements kept", "areas kept", "PRECREATE0",
+                           "elements reset", "areas reset", "create1", "POSTCREATE0", "elements reset",
+                           "areas reset", "PREUPDATE0", "update1", "POSTUPDATE0", "POSTPROCESS0"}));
     EXPECT_EQ(pass(), (Log{"PREPROCESS0", "PREUPDATE0", "update1", "POSTUPDATE0", "POSTPROCESS0"}));
+}
+
+void eraseStep()
+{
+    callLog().add("erase");
+}
+
+TEST_F(ScreenManager, TheEraseStepRunsAtEveryScreenChangeUntilRemovedOrInitAgain)
+{
+    registerScreen<1>();
+    registerScreen<2>();
+    MMIScreenGoto(1);
+    MMISetScreenEraseCallback(eraseStep);
+    callLog().clear();
+    EXPECT_EQ(pass(), (Log{"erase", "create1", "update1"}));
+    EXPECT_EQ(pass(), (Log{"update1"})) << "no screen change, no erase";
+    MMIScreenGoto(2);
+    callLog().clear();
+    EXPECT_EQ(pass(), (Log{"erase", "create2", "update2"}));
+    MMIInvalidate();
+    EXPECT_EQ(pass(), (Log{"erase", "create2", "update2"}));
+    MMISetScreenEraseCallback(nullptr);
+    MMIInvalidate();
+    EXPECT_EQ(pass(), (Log{"create2", "update2"}));
+
+    MMISetScreenEraseCallback(eraseStep);
+    MMIInit(10, 10, 10);
+    registerScreen<1>();
+    MMIScreenGoto(1);
+    callLog().clear();
+    EXPECT_EQ(pass(), (Log{"create1", "update1"})) << "MMIInit forgets it";
 }
 
 TEST_F(ScreenManager, GotoTheCurrentScreenLeavesEntersAndCreatesItAgain)

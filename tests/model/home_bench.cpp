@@ -4,38 +4,22 @@
  * gauge moving and the USB stick coming and going. The text is rendered by the real
  * text output and renderer over FreeType with the compiled-in fonts; only the platform
  * below (display, touch, clock, CAN, the I/O board driver and the USB-stick state) is
- * the test platform or a stand-in here. Beside it: the same pass timed in its parts,
- * and a memcpy of one 800 x 480 frame, the yardstick. */
+ * the test platform or a stand-in (home_pass.cpp). Beside it: the same pass timed in its
+ * parts, and a memcpy of one 800 x 480 frame, the yardstick. */
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <vector>
-#include "CAN_463__0004.h"
-#include "KorvexOneCustomerDemo.h"
-#include "buttonbar.h"
-#include "events.h"
 #include "freetype_api.h"
-#include "gfx_types.h"
-#include "ioboard.h"
-#include "iouser.h"
+#include "home_pass.h"
 #include "lcd_graphics.h"
 #include "mmi.h"
-#include "testplatform.h"
 #include "text_glyph_source.h"
-#include "text_output.h"
+#include "text_run_cache.h"
 
 namespace
 {
-/* What the I/O board and the USB stick report in this pass. */
-struct Inputs
-{
-    float analogue1 = -1.0F;
-    float supply = -1.0F;
-    bool usbInserted = false;
-};
-Inputs m_inputs;
-
 constexpr S32 kWidth = 800;
 constexpr S32 kHeight = 480;
 
@@ -57,40 +41,6 @@ double FrameMemcpyMicros()
     return us[100];
 }
 
-/* The program's start-up as far as the Home screen needs it, and its first pass. */
-void StartHome()
-{
-    tp_reset();
-    tp_set_time_ms(1000);
-    tp_set_product(256);
-    tp_set_touch_calibrated(1);
-    (void)GfxSetScreenSize(kWidth, kHeight);
-    m_inputs = Inputs{};
-    (void)FTFInit(gpaFreetypeFontData, gFreetypeNumFonts);
-    MMIInit(100, 100, 10);
-    ButtonBarInit();
-    touch_cal_screen_added = 0;
-    started_463__0004 = 0;
-    initRAMEditVariables(&RAMEditVariables);
-    KorvexOneCustomerDemo_initialize();
-    Timer_7Je7r();
-    MMIProcess();
-    merge_layers();
-}
-
-/* New inputs for pass i: all four gauges move, the stick comes and goes. */
-void ChangeInputs(int i)
-{
-    m_inputs.analogue1 = static_cast<float>(i % 100) / 10.0F;
-    m_inputs.supply = static_cast<float>(i % 160) / 10.0F;
-    m_inputs.usbInserted = (i & 1) != 0;
-    CAN_MSG_T msg = tp_can_frame(
-        0x63, {static_cast<U8>((i * 37) & 0xFF), static_cast<U8>((i / 7) % 40), 0, 0, 0, 0, 0, 0});
-    rxTable_463__0004(CAN_PORT1, &msg);
-    Timer_7Je7r();
-    tp_touch_press(566 + 17 + i % 140, 420);
-}
-
 /* Pass time in frame memcpys, measured in the same run. */
 void ReportRatio(benchmark::State& state, double totalMicros)
 {
@@ -101,20 +51,32 @@ void ReportRatio(benchmark::State& state, double totalMicros)
     state.counters["memcpys"] = pass / memcpyUs;
 }
 
+/* The glyph-run cache's hits and misses per pass: a steady pass draws every text from
+ * its runs. */
+void ReportRunCache(benchmark::State& state, const TEXT_RUN_CACHE_STATS_T& before)
+{
+    const TEXT_RUN_CACHE_STATS_T after = TextRunCacheStats();
+    const double passes = static_cast<double>(state.iterations());
+    state.counters["run_hits"] = static_cast<double>(after.hits - before.hits) / passes;
+    state.counters["run_misses"] = static_cast<double>(after.misses - before.misses) / passes;
+}
+
 void RunPasses(benchmark::State& state)
 {
-    StartHome();
+    HomePassStart();
+    const TEXT_RUN_CACHE_STATS_T runsBefore = TextRunCacheStats();
     int i = 0;
     double total = 0.0;
     for (auto _ : state)
     {
         const auto t0 = std::chrono::steady_clock::now();
-        ChangeInputs(++i);
+        HomePassChangeInputs(++i);
         MMIProcess();
         merge_layers();
         total += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
     }
     ReportRatio(state, total);
+    ReportRunCache(state, runsBefore);
     MMIDeInit();
 }
 
@@ -143,14 +105,14 @@ constexpr FTF_GLYPH_SOURCE_T kNoText = {NotReady, NoFonts, nullptr, nullptr, nul
 void BM_HomePassParts(benchmark::State& state)
 {
     const bool text = state.range(0) != 0;
-    StartHome(); /* the first pass with text either way: the same screen */
+    HomePassStart(); /* the first pass with text either way: the same screen */
     if (!text) FTFSetGlyphSource(&kNoText);
     int i = 0;
     double update = 0.0, compose = 0.0;
     for (auto _ : state)
     {
         const auto t0 = std::chrono::steady_clock::now();
-        ChangeInputs(++i);
+        HomePassChangeInputs(++i);
         MMIProcess();
         const auto t1 = std::chrono::steady_clock::now();
         merge_layers();
@@ -178,48 +140,5 @@ void BM_FrameMemcpy(benchmark::State& state)
 }
 BENCHMARK(BM_FrameMemcpy)->Unit(benchmark::kMicrosecond);
 } // namespace
-
-/* ---- The platform below the application ---------------------------------------------
- * The I/O board driver's calls that the application makes, answering this pass's
- * readings, and the USB-stick state. The I/O user layer's input hook is not part of a
- * Home pass. */
-BOOL IOUserInit(void)
-{
-    return 1;
-}
-BOOL ioboard_enable_third_connector(BOOL)
-{
-    return 1;
-}
-BOOL ioboard_get_adc_mux_data(ANALOG_CHANNEL_T channel, float* value)
-{
-    *value = channel == ANALOG_CHANNEL_1 ? m_inputs.analogue1 : -1.0F;
-    return *value != -1.0F ? 1 : 0;
-}
-BOOL ioboard_get_supply_voltage(float* volts)
-{
-    *volts = m_inputs.supply;
-    return *volts != -1.0F ? 1 : 0;
-}
-BOOL ioboard_set_relay_out_pwm_duty_cycle(DIG_OUT_CHANNEL_T, U8)
-{
-    return 1;
-}
-BOOL ioboard_set_relay_out_pwm_frequency(U8)
-{
-    return 1;
-}
-BOOL ioboard_set_adc_mux_config(ANALOG_CHANNEL_T, BOOL, BOOL)
-{
-    return 1;
-}
-BOOL ioboard_set_adc_mux_filter_rate(ANALOG_CHANNEL_T, float)
-{
-    return 1;
-}
-BOOL EventHandlerIsUSBStickInserted(void)
-{
-    return m_inputs.usbInserted ? 1 : 0;
-}
 
 BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 #include "freetype_api.h"
 #include "synthetic_glyphs.h"
 #include "text_box.h"
+#include "text_run_cache.h"
 
 #include "dirtyrect.h"
 #include "gfx_fixture.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -365,6 +367,56 @@ TEST_F(Render, ATextDrawnAgainComesFromTheRunCache)
     EXPECT_EQ(Draw("AVg"), 3u);
     EXPECT_EQ(SynthLookups(), 11);
 }
+
+namespace
+{
+// One text in five fonts, heights or spacings, as a screen draws it (a scale number at
+// several sizes, say): five runs, each rendered once.
+struct Variant
+{
+    U32 font, height;
+    int spacing;
+};
+struct VariantsCase
+{
+    const char* name;
+    std::vector<Variant> variants;
+};
+const std::vector<VariantsCase> kVariantsCases = {
+    {"FiveHeights", {{0, 12, 0}, {0, 14, 0}, {0, 16, 0}, {0, 18, 0}, {0, 20, 0}}},
+    {"FiveSpacings", {{0, 12, -1}, {0, 12, 0}, {0, 12, 1}, {0, 12, 2}, {0, 12, 3}}},
+    {"FontsHeightsAndSpacings", {{0, 12, 0}, {1, 12, 0}, {0, 13, 0}, {1, 13, 0}, {0, 12, 1}}},
+};
+
+std::ostream& operator<<(std::ostream& os, const VariantsCase& c)
+{
+    return os << c.name;
+}
+
+class RenderVariants : public Render, public ::testing::WithParamInterface<VariantsCase>
+{
+};
+} // namespace
+
+TEST_P(RenderVariants, EachIsRenderedOnceAndThenDrawnFromTheRunCache)
+{
+    const std::vector<Variant>& variants = GetParam().variants;
+    const TEXT_RUN_CACHE_STATS_T before = TextRunCacheStats();
+    for (int pass = 0; pass < 100; ++pass)
+        for (const Variant& v : variants)
+        {
+            FTF_TEXTBOX_T box = TextBox(100, 100, 700, 300, v.font, v.height, kInk, LAYER1,
+                                        HORIZONTAL_ALIGNMENT_LEFT, VERTICAL_ALIGNMENT_TOP, v.spacing);
+            ASSERT_EQ(FTFBlitTextBoxExEle(kId, &box, "50", 100), 2u);
+        }
+    const TEXT_RUN_CACHE_STATS_T after = TextRunCacheStats();
+    EXPECT_EQ(SynthLookups(), 2 * 5) << "two glyphs of each variant, looked up on its first draw only";
+    EXPECT_EQ(after.misses - before.misses, 5u);
+    EXPECT_EQ(after.hits - before.hits, 495u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Render, RenderVariants, ::testing::ValuesIn(kVariantsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Render, ATextWithAGlyphLeftOutIsAskedForEveryTime)
 {

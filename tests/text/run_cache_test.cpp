@@ -204,8 +204,8 @@ TEST_F(RunCache, RunsOfRandomSizesSurviveOnlyUntilTheRingOverwritesThem)
 
 TEST_F(RunCache, OneTextAtTwoHeightsIsTwoRuns)
 {
-    // The same text in the same font at 20 and at 21 pixels: two runs side by side in
-    // one set, each found by its own height only.
+    // The same text in the same font at 20 and at 21 pixels: two runs, each found by
+    // its own height only.
     const TestRun small(5, 2, 6, 6, 6), large(6, 3, 7, 7, 7);
     const TEXT_RUN_KEY_T k20 = TextRunKey(1, 20, 0, "same text");
     const TEXT_RUN_KEY_T k21 = TextRunKey(1, 21, 0, "same text");
@@ -226,6 +226,26 @@ TEST_F(RunCache, OneTextAtTwoHeightsIsTwoRuns)
     const TEXT_RUN_KEY_T otherFont = TextRunKey(3, 20, 0, "same text");
     EXPECT_FALSE(TextRunFind(&spaced, &line, out));
     EXPECT_FALSE(TextRunFind(&otherFont, &line, out));
+    // However the keys fall into the sets, some other heights, spacings and fonts of the
+    // text share a set with the two runs: none of them finds either.
+    for (U32 h = 1; h <= 400; ++h)
+    {
+        if (h == 20 || h == 21) continue;
+        const TEXT_RUN_KEY_T k = TextRunKey(1, h, 0, "same text");
+        EXPECT_FALSE(TextRunFind(&k, &line, out)) << "height " << h;
+    }
+    for (int sp = -200; sp <= 200; ++sp)
+    {
+        if (sp == 0) continue;
+        const TEXT_RUN_KEY_T k = TextRunKey(1, 20, sp, "same text");
+        EXPECT_FALSE(TextRunFind(&k, &line, out)) << "spacing " << sp;
+    }
+    for (U32 f = 0; f <= 400; ++f)
+    {
+        if (f == 1) continue;
+        const TEXT_RUN_KEY_T k = TextRunKey(f, 20, 0, "same text");
+        EXPECT_FALSE(TextRunFind(&k, &line, out)) << "font " << f;
+    }
 }
 
 TEST_F(RunCache, AnEmptyRunAtTheEndOfAFullRingIsKeptInsideIt)
