@@ -2,8 +2,8 @@
  * system-call filter that hands its folder opens and its fsync calls to the parent, and
  * the parent answers EIO to the open, or to the fsync, of that one folder (as a worn or
  * unplugged flash does) and lets every other call through untouched. Nothing in the
- * code under test knows about it. x86-64 only; elsewhere, or where the kernel has no
- * such filters, the run reports that it could not be set up. */
+ * code under test knows about it. The faults are x86-64 only; elsewhere, or where the
+ * kernel has no such filters, a run with a fault reports that it could not be set up. */
 #ifndef FOLDER_FAULTS_H
 #define FOLDER_FAULTS_H
 
@@ -168,8 +168,8 @@ inline bool answer(int listener, const std::string& folder, FolderFault fault)
 } // namespace folder_faults_detail
 
 /* Runs body in a forked child whose storage fails the folder (an absolute path without a
- * trailing slash) as the fault says; body's result is the child's exit code. Waits for
- * the child for at most the limit, then kills it. */
+ * trailing slash) as the fault says (FolderFault::None: no filter at all); body's result
+ * is the child's exit code. Waits for the child for at most the limit, then kills it. */
 inline FolderFaultRun run_with_folder_fault(const std::string& folder, FolderFault fault,
                                             const std::function<int()>& body,
                                             std::chrono::seconds limit = std::chrono::seconds(60))
@@ -189,7 +189,7 @@ inline FolderFaultRun run_with_folder_fault(const std::string& folder, FolderFau
         close(out[0]);
         dup2(out[1], STDOUT_FILENO);
         dup2(out[1], STDERR_FILENO);
-        if (!install_filter(sockets[1])) _exit(NOT_SET_UP);
+        if (fault != FolderFault::None && !install_filter(sockets[1])) _exit(NOT_SET_UP);
         close(sockets[1]);
         const int code = body();
         fflush(stdout);
@@ -198,7 +198,7 @@ inline FolderFaultRun run_with_folder_fault(const std::string& folder, FolderFau
     }
     close(sockets[1]);
     close(out[1]);
-    const int listener = child > 0 ? receive_fd(sockets[0]) : -1;
+    const int listener = child > 0 && fault != FolderFault::None ? receive_fd(sockets[0]) : -1;
     close(sockets[0]);
 
     const auto until = std::chrono::steady_clock::now() + limit;
@@ -230,7 +230,7 @@ inline FolderFaultRun run_with_folder_fault(const std::string& folder, FolderFau
     waitpid(child, &status, 0);
     const bool killed = outOpen;
     run.status = killed ? -1000 : (WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status));
-    run.setUp = listener >= 0 && run.status != NOT_SET_UP;
+    run.setUp = (fault == FolderFault::None || listener >= 0) && run.status != NOT_SET_UP;
     return run;
 }
 
