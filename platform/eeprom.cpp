@@ -1,10 +1,11 @@
 /* The 32 KiB EEPROM image kept in a file. Readers and writers copy under a short lock;
- * a writer thread saves a snapshot after every change. A save writes a temporary file,
- * forces it to storage and only then rotates it in (main file to ".old", temporary file
- * to main), so that whenever the program is cut off, the main file or the ".old" file
- * is a complete image. Only regular files are loaded, without waiting in the open (the
- * load runs after the watchdog is armed). A save that fails is said, once until a save
- * succeeds again: otherwise the settings would be lost at the next start unnoticed. */
+ * a writer thread saves a snapshot after every change. A save writes a new temporary
+ * file, forces it to storage and only then rotates it in (main file to ".old", temporary
+ * file to main) and syncs the folder, so that whenever the program is cut off, the main
+ * file or the ".old" file is a complete image. Only regular files are loaded, without
+ * waiting in the open (the load runs after the watchdog is armed). A save that fails in
+ * any step, the folder's sync included, is said, once until a save succeeds again:
+ * otherwise the settings would be lost at the next start unnoticed. */
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include "eeprom.h"
 #include "platform_info.h"
 #include "regular_file.h"
+#include "whole_file_save.h"
 
 namespace
 {
@@ -78,61 +80,17 @@ bool is_complete_image(const char* name)
     return stat(name, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= static_cast<off_t>(EEPROM_SIZE);
 }
 
-bool write_all(int fd, const U8* data, size_t size)
-{
-    while (size > 0)
-    {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-void sync_folder(void)
-{
-    const int fd = open(CONFIG_FOLDER, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
-
-/* Writes the snapshot into a fresh temporary file and forces it to storage; 0 or the
- * error. Whatever sat at the temporary name goes first: a FIFO left there would hold
- * the open. */
-int write_temporary(void)
-{
-    if (unlink(m_EEPROMFilenameTmp) != 0 && errno != ENOENT) return errno;
-    const int fd = open(m_EEPROMFilenameTmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0755);
-    if (fd < 0) return errno;
-    errno = 0;
-    int error = 0;
-    if (!write_all(fd, m_EEPROMDataCopy, EEPROM_SIZE) || fsync(fd) != 0) error = errno != 0 ? errno : EIO;
-    if (close(fd) != 0 && error == 0) error = errno;
-    return error;
-}
-
-/* Saves the snapshot; 0 or the error. A failure leaves both files as they were; the
- * image stays in memory and the next change tries again. */
+/* Saves the snapshot; 0 or the error. A failure before the renames leaves both files as
+ * they were; the image stays in memory and the next change tries again. */
 int save_copy(void)
 {
-    int error = write_temporary();
-    if (error == 0)
-    {
-        /* Only a complete main file becomes the fallback: a damaged one must not replace a
-         * good ".old" copy. */
-        if (is_complete_image(m_EEPROMFilename)) rename(m_EEPROMFilename, m_EEPROMFilenameOld);
-        if (rename(m_EEPROMFilenameTmp, m_EEPROMFilename) == 0)
-        {
-            sync_folder();
-            return 0;
-        }
-        error = errno;
-    }
-    unlink(m_EEPROMFilenameTmp);
-    return error;
+    const SaveOutcome written = write_new_file(m_EEPROMFilenameTmp, m_EEPROMDataCopy, EEPROM_SIZE, 0755);
+    if (!written) return written.error;
+    /* Only a complete main file becomes the fallback: a damaged one must not replace a
+     * good ".old" copy. */
+    if (is_complete_image(m_EEPROMFilename)) rename(m_EEPROMFilename, m_EEPROMFilenameOld);
+    /* The folder's sync is part of the save: without it the renames may not last. */
+    return rename_into_place(m_EEPROMFilenameTmp, m_EEPROMFilename).error;
 }
 
 void save_and_report(void)

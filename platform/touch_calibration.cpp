@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "regular_file.h"
+#include "whole_file_save.h"
 
 namespace
 {
@@ -62,12 +63,6 @@ bool only_spaces(const char* pText, size_t length, size_t pos)
     for (; pos < length; ++pos)
         if (pText[pos] != ' ') return false;
     return true;
-}
-
-std::string folder_of(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return (slash == std::string::npos) ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
 /* The file a save to path lands in: path itself, or the end of its chain of links
@@ -245,39 +240,10 @@ CalibrationFileResult touch_write_calibration_file(const char* path, const char*
     const std::string target = save_target(path);
     if (target.empty()) return CalibrationFileResult::WriteFailed;
     const std::string temp = target + ".tmp";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return CalibrationFileResult::OpenFailed;
-
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < length)
-    {
-        const ssize_t n = write(fd, pText + done, length - done);
-        if (n > 0)
-            done += static_cast<size_t>(n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            ok = false;
-    }
-    if (ok && fsync(fd) != 0) ok = false;
-    if (close(fd) != 0) ok = false;
-    if (ok && rename(temp.c_str(), target.c_str()) != 0) ok = false;
-    if (!ok)
-    {
-        const int err = errno;
-        unlink(temp.c_str());
-        errno = err;
-        return CalibrationFileResult::WriteFailed;
-    }
-
-    /* The rename itself must reach the disk before the file counts as written. */
-    const std::string folder = folder_of(target);
-    const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0)
-    {
-        fsync(dirFd);
-        close(dirFd);
-    }
-    return CalibrationFileResult::Written;
+    SaveOutcome outcome = write_new_file(temp.c_str(), pText, length, 0644);
+    if (outcome) outcome = rename_into_place(temp.c_str(), target.c_str());
+    if (outcome) return CalibrationFileResult::Written;
+    errno = outcome.error;
+    return outcome.failed == SaveStep::Create ? CalibrationFileResult::OpenFailed
+                                              : CalibrationFileResult::WriteFailed;
 }

@@ -61,13 +61,16 @@ enum class CalibrationFileResult
 {
     Written,
     OpenFailed, /* the folder is missing or not writable: nothing changed */
-    WriteFailed /* the old file is untouched */
+    WriteFailed /* not saved: the old file is untouched, or (its folder could not be
+                 * synced) replaced by the new one that a power cut may still undo */
 };
 
-/* Replaces the file at path by the text as a whole: a temporary file beside it,
- * written, synced and renamed over the old one, so a failure never leaves a truncated
+/* Replaces the file at path by the text as a whole: a new temporary file beside it
+ * (whatever was at that name is removed, never opened), written, synced and renamed
+ * over the old one, then the folder synced, so a failure never leaves a truncated
  * calibration behind. A path that is a symbolic link is saved to the link's target
- * (the temporary file beside the target), so the link stays. */
+ * (the temporary file beside the target), so the link stays. Never blocks on what it
+ * finds at either name. */
 CalibrationFileResult touch_write_calibration_file(const char* path, const char* pText, size_t length);
 
 #endif /* TOUCH_CALIBRATION_H */

@@ -1,14 +1,18 @@
 /* The touch calibration arithmetic and file: median sampler, point record,
- * least-squares fit, file line and its safe replacement. */
+ * least-squares fit, file line and its safe replacement, and which files hold a fit. */
 #include <gtest/gtest.h>
 
 #include <ostream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "folder_faults.h"
 #include "temp_dir.h"
 #include "touch_calibration.h"
 
@@ -268,4 +272,130 @@ TEST_F(CalibrationFile, FailedReplacementIsReportedAndCleanedUp)
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
     EXPECT_EQ(TempDir::read(path + "/keep"), "x");
 }
+
+/* Whatever is at the temporary name beside the calibration file (a FIFO or a link put
+ * there, a file left by a power cut) is replaced by a new file of the save's own: the
+ * save neither waits in the open of a FIFO (the calibration screen would freeze at its
+ * end) nor writes through a link into another file. The save runs in a child with a
+ * time limit, so a save that waits fails the case instead of hanging it. */
+struct TemporaryNameCase
+{
+    const char* name;
+    void (*plant)(const TempDir& dir, const std::string& tmp);
+    friend void PrintTo(const TemporaryNameCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CalibrationFileTemporaryName : public CalibrationFile,
+                                     public ::testing::WithParamInterface<TemporaryNameCase>
+{
+};
+
+TEST_P(CalibrationFileTemporaryName, IsReplacedByTheSavesOwnFile)
+{
+    const std::string path = dir.file("pointercal");
+    const std::string tmp = path + ".tmp";
+    TempDir::write(dir.file("other"), "kept as it was");
+    GetParam().plant(dir, tmp);
+    const std::string line = "65536 0 0 0 65536 0 65536 800 480";
+    const FolderFaultRun run = run_with_folder_fault(
+        dir.path(), FolderFault::None,
+        [&]
+        { return static_cast<int>(touch_write_calibration_file(path.c_str(), line.data(), line.size())); });
+    ASSERT_NE(run.status, -1000) << "the save waited at the temporary name";
+    EXPECT_EQ(run.status, static_cast<int>(CalibrationFileResult::Written)) << run.output;
+    struct stat st = {};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the calibration file is a file of its own, mode " << std::oct
+                                     << st.st_mode;
+    EXPECT_EQ(TempDir::read(path), line);
+    EXPECT_NE(lstat(tmp.c_str(), &st), 0) << "nothing left at the temporary name";
+    EXPECT_EQ(TempDir::read(dir.file("other")), "kept as it was");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("nowhere"))) << "nothing made through a link";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CalibrationFileTemporaryName,
+    ::testing::Values(
+        TemporaryNameCase{"Fifo", [](const TempDir&, const std::string& tmp)
+                          { ASSERT_EQ(mkfifo(tmp.c_str(), 0644), 0); }},
+        TemporaryNameCase{"LinkToAnotherFile", [](const TempDir& d, const std::string& tmp)
+                          { ASSERT_EQ(symlink(d.file("other").c_str(), tmp.c_str()), 0); }},
+        TemporaryNameCase{"LinkToNothing", [](const TempDir& d, const std::string& tmp)
+                          { ASSERT_EQ(symlink(d.file("nowhere").c_str(), tmp.c_str()), 0); }},
+        TemporaryNameCase{
+            "LongerFileLeftByAPowerCut", [](const TempDir&, const std::string& tmp)
+            { TempDir::write(tmp, "-123456 -123456 -123456 -123456 -123456 -123456 65536 800 480\n"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+/* The folder's sync makes the rename durable: a folder that cannot be opened or synced
+ * is a failed save (said to the user, who keeps the fit for the run), not a saved one. */
+struct CalibrationFolderSyncCase
+{
+    const char* name;
+    FolderFault fault;
+    CalibrationFileResult result;
+    friend void PrintTo(const CalibrationFolderSyncCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CalibrationFileFolderSync : public CalibrationFile,
+                                  public ::testing::WithParamInterface<CalibrationFolderSyncCase>
+{
+};
+
+TEST_P(CalibrationFileFolderSync, AFailedFolderSyncIsAFailedSave)
+{
+    const std::string path = dir.file("pointercal");
+    const std::string line = "65536 0 0 0 65536 0 65536 800 480";
+    const FolderFaultRun run = run_with_folder_fault(
+        dir.path(), GetParam().fault,
+        [&]
+        { return static_cast<int>(touch_write_calibration_file(path.c_str(), line.data(), line.size())); });
+    if (!run.setUp)
+    {
+        GTEST_SKIP() << "no system-call filter with a supervisor here";
+    }
+    EXPECT_EQ(run.status, static_cast<int>(GetParam().result)) << run.output;
+    EXPECT_EQ(run.faults, GetParam().fault == FolderFault::None ? 0 : 1);
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CalibrationFileFolderSync,
+                         ::testing::Values(CalibrationFolderSyncCase{"NoFault", FolderFault::None,
+                                                                     CalibrationFileResult::Written},
+                                           CalibrationFolderSyncCase{"FolderOpenFails", FolderFault::Open,
+                                                                     CalibrationFileResult::WriteFailed},
+                                           CalibrationFolderSyncCase{"FolderFsyncFails", FolderFault::Fsync,
+                                                                     CalibrationFileResult::WriteFailed}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+/* A usable file is one short line: at most 256 bytes. A longer file is refused however
+ * good its first 256 bytes are; spaces after the line are part of a usable file. */
+struct FileLengthCase
+{
+    const char* name;
+    size_t length; /* the line, then spaces up to this length */
+    bool usable;
+    friend void PrintTo(const FileLengthCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CalibrationFileLength : public CalibrationFile, public ::testing::WithParamInterface<FileLengthCase>
+{
+};
+
+TEST_P(CalibrationFileLength, OnlyAShortLineIsUsable)
+{
+    std::string text = "65536 0 0 0 65536 0 65536 800 480";
+    text.resize(GetParam().length, ' ');
+    const std::string path = dir.file("pointercal");
+    TempDir::write(path, text);
+    ASSERT_EQ(std::filesystem::file_size(path), GetParam().length);
+    EXPECT_EQ(touch_calibration_file_usable(path.c_str()), GetParam().usable);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CalibrationFileLength,
+                         ::testing::Values(FileLengthCase{"JustTheLine", 33, true},
+                                           FileLengthCase{"PaddedTo256", 256, true},
+                                           FileLengthCase{"PaddedTo257", 257, false},
+                                           FileLengthCase{"PaddedTo4096", 4096, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 } // namespace

@@ -1,6 +1,7 @@
 // EEPROM store: load rules (main file, ".old" fallback, erased image), the writer
-// thread's saves and their order, bounds, and a program killed during saves always
-// leaving one complete image. Runs in the sandbox: "/app/data/config" is a private tmpfs.
+// thread's saves and their order, bounds, a program killed during saves always leaving
+// one complete image, and failed saves said to the user. Runs in the sandbox:
+// "/app/data/config" is a private tmpfs.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -13,12 +14,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 #include "eeprom.h"
 #include "fifo_rescue.h"
+#include "folder_faults.h"
 #include "platform_info.h"
 
 namespace
@@ -411,4 +414,134 @@ TEST_F(Eeprom, AFifoAtTheMainFileIsNotLoadedAndTheOldCopyIs)
     EXPECT_EQ(saved[1], 0x3C);
     EXPECT_EQ(out.count(SAVE_FAILED), 0u) << out.text();
 }
+
+/* A power cut during a save leaves a partial temporary file behind. The next save must
+ * replace it, not fail on it: else that change is lost at the next start. */
+TEST_F(Eeprom, ATemporaryFileLeftByAPowerCutDoesNotFailTheNextSave)
+{
+    write_file(main_file(), image_of(0x10));
+    write_file(main_file() + ".tmp", image_of(0x77, 1000));
+    StdoutPipe out;
+    eeprom_init();
+    const U8 value = 0x21;
+    eeprom_write(5, &value, 1);
+    eeprom_deinit();
+    EXPECT_EQ(out.count(SAVE_FAILED), 0u) << out.text();
+
+    // The next start.
+    eeprom_init();
+    const Bytes image = read_image();
+    EXPECT_EQ(image[5], 0x21) << "the change was lost";
+    EXPECT_EQ(image[4], 0x10);
+    EXPECT_EQ(image[999], 0x10) << "nothing of the partial file";
+}
+
+/* Said once for a run of failed saves, and once more for a later run after a save that
+ * succeeded, all in one run of the program. A folder at the temporary name makes saves
+ * fail; without it they succeed. */
+TEST_F(Eeprom, FailedSavesAfterASuccessfulOneAreSaidAgain)
+{
+    const std::string tmp = main_file() + ".tmp";
+    StdoutPipe out;
+    eeprom_init();
+    const auto saved_value = [](U8 value)
+    {
+        Bytes saved;
+        return read_file(main_file(), saved) && saved.size() == EEPROM_SIZE && saved[0] == value;
+    };
+
+    ASSERT_EQ(mkdir(tmp.c_str(), 0755), 0);
+    const U8 first = 0x01;
+    eeprom_write(0, &first, 1);
+    ASSERT_TRUE(out.wait_count(SAVE_FAILED, 1)) << "the first failure is not said: " << out.text();
+
+    ASSERT_EQ(rmdir(tmp.c_str()), 0);
+    const U8 second = 0x02;
+    eeprom_write(0, &second, 1);
+    for (int i = 0; i < 600 && !saved_value(second); ++i)
+        usleep(50000);
+    ASSERT_TRUE(saved_value(second)) << "the save after the fault went never came: " << out.text();
+
+    ASSERT_EQ(mkdir(tmp.c_str(), 0755), 0);
+    const U8 third = 0x03;
+    eeprom_write(0, &third, 1);
+    EXPECT_TRUE(out.wait_count(SAVE_FAILED, 2))
+        << "the failure after a good save is not said: " << out.text();
+    eeprom_deinit();
+    EXPECT_EQ(out.count(SAVE_FAILED), 2u) << out.text();
+}
+
+/* The folder's own sync after the renames: it makes the renames durable, so a folder
+ * that cannot be opened or synced is a failed save, said as one (once for the run of
+ * failures). Without the fault the same run says nothing. */
+struct FolderSyncCase
+{
+    const char* name;
+    FolderFault fault;
+    size_t said; /* lines "EEPROM: Failed to save" */
+    friend void PrintTo(const FolderSyncCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class EepromFolderSync : public Eeprom, public ::testing::WithParamInterface<FolderSyncCase>
+{
+};
+
+size_t count_in(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_P(EepromFolderSync, AFailedFolderSyncIsAFailedSave)
+{
+    const FolderSyncCase& c = GetParam();
+    /* Two saves, one after the other: the second starts after the first took its
+     * snapshot, which the main file shows. */
+    const FolderFaultRun run = run_with_folder_fault(
+        "/app/data/config", c.fault,
+        []
+        {
+            eeprom_init();
+            const U8 first = 0x61;
+            eeprom_write(0, &first, 1);
+            for (int i = 0; i < 600; ++i)
+            {
+                Bytes saved;
+                if (read_file(main_file(), saved) && saved.size() == EEPROM_SIZE && saved[0] == first) break;
+                usleep(50000);
+            }
+            const U8 second = 0x62;
+            eeprom_write(1, &second, 1);
+            eeprom_deinit();
+            return 0;
+        });
+    if (!run.setUp)
+    {
+        GTEST_SKIP() << "no system-call filter with a supervisor here";
+    }
+    ASSERT_EQ(run.status, 0) << run.output;
+    if (c.fault != FolderFault::None)
+    {
+        EXPECT_GE(run.faults, 2) << "both saves met the fault";
+    }
+    EXPECT_EQ(count_in(run.output, SAVE_FAILED), c.said) << run.output;
+    if (c.said > 0)
+    {
+        const std::string line =
+            SAVE_FAILED + main_file() + " (" + strerror(EIO) + "): the settings are kept in memory only\n";
+        EXPECT_NE(run.output.find(line), std::string::npos) << run.output;
+    }
+    Bytes saved;
+    ASSERT_TRUE(read_whole_image(main_file(), saved)) << "the renames went through all the same";
+    EXPECT_EQ(saved[0], 0x61);
+    EXPECT_EQ(saved[1], 0x62);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EepromFolderSync,
+                         ::testing::Values(FolderSyncCase{"NoFault", FolderFault::None, 0},
+                                           FolderSyncCase{"FolderOpenFails", FolderFault::Open, 1},
+                                           FolderSyncCase{"FolderFsyncFails", FolderFault::Fsync, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 } // namespace

@@ -5,7 +5,10 @@ period), a FIFO in place of "/app/event/app_command" (read by the main loop afte
 so the screen must keep following CAN), and stick names that would keep the Home screen's
 USB box at "inserted" ("." and a link out of "/media") beside a real stick. FIFOs where
 start-up reads its files: at "/etc/VERSION" (start-up goes on to the warning screen, and
-SIGTERM ends it) and at the EEPROM image (start-up goes on while the watchdog is armed)."""
+SIGTERM ends it) and at the EEPROM image (start-up goes on while the watchdog is armed).
+Whatever is at the calibration file's temporary name when a calibration by touch ends (a
+FIFO, a link to another file): the save replaces it, the screen goes on to Home, the
+other file stays as it was."""
 import struct
 import time
 
@@ -16,6 +19,8 @@ RED = rig.rgb565(0xF800)
 WHITE = rig.rgb565(0xFFFF)
 EEPROM_FILE = '/app/data/config/hmiapp-eeprom.dat'
 
+CALIBFILE = '/etc/pointercal'
+CROSSES = ((50, 50), (760, 50), (760, 440), (50, 440), (400, 240))  # the calibration screen's five
 USB_IN = rig.rgb565(0xBEF8)  # the USB box with a stick
 NO_USB = rig.rgb565(0xD678)  # and without
 
@@ -111,7 +116,37 @@ def case_eeprom_fifo(t):
     _stop(t, app)
 
 
+def _calibration_with_tmp(t, make_tmp):
+    g = t.boot(product_id=256, pointercal=False)
+    g.check('echo kept > /app/data/other && ' + make_tmp % (CALIBFILE + '.tmp'))
+    app = g.start_hmiapp(calibfile=CALIBFILE)
+    app.wait_log('RootFS Version: 100', 60)
+    for i, (x, y) in enumerate(CROSSES):
+        g.wait_for(lambda: min(g.screen().pixel(x, y)) >= 200, 120, 'cross %d at %d, %d' % (i, x, y))
+        g.touch(x, y, hold=0.3)
+        g.wait_for(lambda: app.log().count('Took ') > i, 60, 'point %d taken' % i)
+    # The save runs on the main thread: while it waited, nothing would be drawn.
+    g.wait_for(lambda: _home_shown(g.screen()), 120,
+               'Home screen after the calibration (%s)' % (app.log()[-1000:]))
+    t.check('Could not' not in app.log(), 'the calibration was saved:\n' + app.log()[-2000:])
+    t.equal(g.run('test -f %s && ! test -L %s' % (CALIBFILE, CALIBFILE))[0], 0, 'a file of its own')
+    saved = (g.read_file(CALIBFILE) or b'').decode().split()
+    t.check(len(saved) == 9 and saved[6] == '65536' and saved[7:] == ['800', '480'], 'the new fit: %r' % saved)
+    t.equal(g.run('test -e %s.tmp || test -L %s.tmp' % (CALIBFILE, CALIBFILE))[0], 1, 'nothing left at .tmp')
+    t.equal(g.read_file('/app/data/other'), b'kept\n', 'the other file')
+    _stop(t, app)
+
+
+def case_calibration_tmp_fifo(t):
+    _calibration_with_tmp(t, 'mkfifo %s')
+
+
+def case_calibration_tmp_link(t):
+    _calibration_with_tmp(t, 'ln -s /app/data/other %s')
+
+
 if __name__ == '__main__':
-    rig.main({'usbinfo_fifo': case_usbinfo_fifo, 'app_command_fifo': case_app_command_fifo,
+    rig.main({'calibration_tmp_fifo': case_calibration_tmp_fifo,
+              'calibration_tmp_link': case_calibration_tmp_link, 'usbinfo_fifo': case_usbinfo_fifo, 'app_command_fifo': case_app_command_fifo,
               'stick_names': case_stick_names, 'version_fifo': case_version_fifo,
               'eeprom_fifo': case_eeprom_fifo})
