@@ -1,9 +1,11 @@
 /* The touch driver through tslib for real: the touch device is a pseudo-terminal read
  * by tslib's touchkit module (5-byte packets: sync and pen bit, then x and y in two
- * 7-bit halves), which the test writes on the master side. The module discards what
- * is queued at the first read of each opened device, so the non-blocking tests read
- * once before they touch, and the blocking sampler gets its touch repeated until it
- * has taken one. */
+ * 7-bit halves), which the test writes on the master side. The pseudo-terminal is raw
+ * from the start, as a touch controller's serial line: in line mode its device would
+ * be readable only after a line end, and take control bytes as editing. The module
+ * discards what is queued at the first read of each opened device, so the non-blocking
+ * tests read once before they touch, and the blocking sampler gets its touch repeated
+ * until it has taken one. */
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,6 +18,7 @@
 #include <string>
 #include <thread>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -62,6 +65,14 @@ protected:
         ASSERT_EQ(grantpt(master), 0);
         ASSERT_EQ(unlockpt(master), 0);
         device = ptsname(master);
+        /* Held open for the case, so the raw mode stays whoever opens and closes the
+         * device. */
+        slave = open(device.c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(slave, 0);
+        struct termios raw = {};
+        ASSERT_EQ(tcgetattr(slave, &raw), 0);
+        cfmakeraw(&raw);
+        ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
         TempDir::write(dir.file("ts.conf"), "module_raw touchkit\n");
         setenv("TSLIB_TSDEVICE", device.c_str(), 1);
         setenv("TSLIB_CONFFILE", dir.file("ts.conf").c_str(), 1);
@@ -70,6 +81,7 @@ protected:
     void TearDown() override
     {
         touch_test_reset();
+        if (slave >= 0) close(slave);
         close(master);
     }
 
@@ -119,15 +131,24 @@ protected:
         touch_frame_shown();
         touch_get_state(pState);
     }
-    /* Runs the sampler while the same touch is repeated every 300 ms. */
+    /* Runs the sampler while the same touch is repeated every 300 ms. A sampler that
+     * takes none within 20 s is ended by the exit signal, so the case fails instead of
+     * hanging. */
     BOOL sample_while_touching(TOUCHCALIBRATION_T* pCal, S32 sx, S32 sy, const std::string& touch)
     {
         std::atomic<bool> done{false};
         std::thread toucher(
             [&]
             {
+                const auto limit = std::chrono::steady_clock::now() + 20s;
                 while (!done.load())
                 {
+                    if (std::chrono::steady_clock::now() > limit)
+                    {
+                        ADD_FAILURE() << "the sampler took no touch within 20 s";
+                        fake_platform_signal_exit();
+                        break;
+                    }
                     std::this_thread::sleep_for(300ms);
                     if (write(master, touch.data(), touch.size()) != static_cast<ssize_t>(touch.size()))
                         break;
@@ -147,7 +168,7 @@ protected:
         TOUCHCALIBRATION_T cal = {};
         testing::internal::CaptureStdout();
         const BOOL got =
-            sample_while_touching(&cal, 50, 60, touch_of({{100, 1100}, {400, 1400}, {200, 1200}}));
+            sample_while_touching(&cal, 50, 60, touch_of({{200, 1100}, {800, 1600}, {300, 1200}}));
         testing::internal::GetCapturedStdout();
         return got;
     }
@@ -156,6 +177,7 @@ protected:
 
     TempDir dir;
     int master = -1;
+    int slave = -1;
     std::string device;
 };
 
@@ -552,11 +574,11 @@ TEST_F(Touch, CalibrationSampleIsTheMedianOfOneTouchWithTheWatchdogOff)
     TOUCHCALIBRATION_T cal = {};
     testing::internal::CaptureStdout();
     const BOOL got = sample_while_touching(
-        &cal, 50, 60, touch_of({{100, 1100}, {400, 1400}, {200, 1200}, {900, 1900}, {300, 1300}}));
+        &cal, 50, 60, touch_of({{200, 1100}, {800, 1600}, {300, 1200}, {1000, 1850}, {700, 1500}}));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Took 5 samples...\n");
     ASSERT_EQ(got, 1);
-    EXPECT_EQ(cal.x[0], 300);
-    EXPECT_EQ(cal.y[0], 1300);
+    EXPECT_EQ(cal.x[0], 700);
+    EXPECT_EQ(cal.y[0], 1500);
     EXPECT_EQ(cal.xs[0], 50);
     EXPECT_EQ(cal.ys[0], 60);
     EXPECT_EQ(fake_watchdog_enable_calls(), (std::vector<BOOL>{0, 1}));
@@ -621,7 +643,7 @@ TEST_F(Touch, TouchWithoutPressedSampleGivesNoPoint)
     touch_init();
     touch_start_calibration();
     std::string release;
-    append(release, 10, 10, false);
+    append(release, 0, 0, false);
     TOUCHCALIBRATION_T cal = {};
     EXPECT_EQ(sample_while_touching(&cal, 50, 50, release), 0);
 }
