@@ -226,10 +226,10 @@ TEST_F(Touch, StateFollowsTheNewestPendingSample)
 }
 
 /* Samples read at one pass give one state, at the newest position: a held touch moves,
- * a release ends it. Two exceptions keep what the user meant: a tap whose press and
- * release are both read at one pass is shown pressed first (the hot areas click on the
- * press and the release that follows it), and a release followed by a press while the
- * touch is shown down (a pen-up glitch) is no release. Nothing older is replayed. */
+ * a release ends it. Samples written together come within a few ms of each other, so
+ * a release between two of them is a pen-up glitch and no release: chatter is one
+ * touch. A tap whose press and release are both read at one pass is shown pressed
+ * first (the hot areas click on the press and the release that follows it). */
 struct PendingCase
 {
     const char* name;
@@ -882,16 +882,15 @@ TEST_F(Touch, CalibrationPathThatIsAFifoHoldsNothing)
     EXPECT_STREQ(getenv("TSLIB_CALIBFILE"), path.c_str()) << "the program's own path stays";
 }
 
-/* The neighbour: a calibration file that is a regular file, also through a link, is
+/* A calibration file that is a regular file, also through a link, is still opened and
  * applied by tslib's linear module (x twice and y three times the raw value). */
 TEST_F(Touch, RegularCalibrationFileIsAppliedByTheLinearModule)
 {
     TempDir::write(dir.file("ts.conf"), "module_raw touchkit\nmodule linear\n");
     TempDir::write(dir.file("fit"), "2 0 0 0 3 0 1");
+    ASSERT_EQ(symlink(dir.file("fit").c_str(), dir.file("link").c_str()), 0);
     for (const char* name : {"fit", "link"})
     {
-        if (std::string(name) == "link")
-            ASSERT_EQ(symlink(dir.file("fit").c_str(), dir.file("link").c_str()), 0);
         SCOPED_TRACE(name);
         setenv("TSLIB_CALIBFILE", dir.file(name).c_str(), 1);
         touch_init();
