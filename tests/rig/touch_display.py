@@ -386,6 +386,10 @@ def case_calibration_file_fifo(t):
     _calibrate(g, app)
     g.check('test -f /app/data/pointercal')
     t.check(app.log().count('is not usable') == 1, 'said once:\n' + app.log()[-2000:])
+    # The first tap after the calibration clicks, with the new fit.
+    time.sleep(3)
+    g.touch(*SETTINGS_BUTTON)
+    g.wait_for(lambda: _settings_shown(g.screen()), 60, 'Settings screen by the first tap after the calibration')
     _stop(t, app)
 
 

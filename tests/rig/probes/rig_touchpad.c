@@ -6,10 +6,10 @@
  *
  * Usage: rig-touchpad LINK FIFO. Each script is written whole to the FIFO, one step a
  * line: "down X Y", "up", "wait MS" (the next step at least that many ms after the
- * last press or release was sent). After each script the sender reads its own events back from the event node,
- * with the kernel's times (the times every reader gets), and prints
- *   "done N releases A,B,... holds C,D,..."
- * with each release (up to the next down) and hold (down to up) of the script in ms. */
+ * last press or release was sent). After each script the sender reads its own events
+ * back from the event node, with the kernel's times (the times every reader gets), and
+ * prints "done N releases A,B,... holds C,D,..." with each release (up to the next
+ * down) and hold (down to up) of the script in ms. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
@@ -48,7 +48,8 @@ static int press(int fd, int x, int y)
 
 static int release(int fd)
 {
-    return emit(fd, EV_ABS, ABS_PRESSURE, 0) | emit(fd, EV_KEY, BTN_TOUCH, 0) | emit(fd, EV_SYN, SYN_REPORT, 0);
+    return emit(fd, EV_ABS, ABS_PRESSURE, 0) | emit(fd, EV_KEY, BTN_TOUCH, 0) |
+           emit(fd, EV_SYN, SYN_REPORT, 0);
 }
 
 static int make_device(void)
@@ -233,7 +234,8 @@ int main(int argc, char** argv)
         if (cmd < 0) return 1;
         size_t length = 0;
         ssize_t got;
-        while (length < sizeof(script) - 1 && (got = read(cmd, script + length, sizeof(script) - 1 - length)) > 0)
+        while (length < sizeof(script) - 1 &&
+               (got = read(cmd, script + length, sizeof(script) - 1 - length)) > 0)
             length += (size_t)got;
         close(cmd);
         script[length] = '\0';
