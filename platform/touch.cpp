@@ -8,10 +8,13 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <linux/input.h>
 #include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/select.h>
 #include <unistd.h>
@@ -24,6 +27,7 @@
 #include "touch_frame.h"
 #include "touch_internal.h"
 #include "touch_report.h"
+#include "touch_sample_time.h"
 #include "watchdog.h"
 
 namespace
@@ -36,10 +40,15 @@ constexpr int MAX_SAMPLES_PER_READ = 256;
 /* Bounds the discarding of queued input when calibration starts. */
 constexpr int MAX_DISCARDED_SAMPLES = 4096;
 constexpr size_t CALIBRATION_TEXT_MAX = 128;
+/* What tslib is given as its calibration file while the real one is there but is no
+ * file: a path that no system can open, so its linear module keeps its defaults. */
+constexpr const char* UNOPENABLE_CALIBRATION_PATH = "/dev/null/pointercal";
 
 struct TouchModule
 {
     struct tsdev* pTsDev = nullptr;
+    /* The device stamps its samples on the monotonic clock (else on the wall clock). */
+    bool monotonicStamps = false;
     /* Written by touch_init on the main thread, read by the 10 ms task. */
     std::atomic<BOOL> isCalibrated{0};
     /* The calibration file is there but holds no fit: tslib's linear module must not
@@ -60,23 +69,52 @@ struct TouchModule
 
 TouchModule m_touch;
 
-U64 monotonic_ns(void)
-{
-    return static_cast<U64>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                std::chrono::steady_clock::now().time_since_epoch())
-                                .count());
-}
-
 const char* device_name(void)
 {
     const char* name = getenv("TSLIB_TSDEVICE");
     return name != nullptr ? name : DEFAULT_TOUCH_DEVICE;
 }
 
+S64 timespec_ns(clockid_t id)
+{
+    struct timespec t = {};
+    clock_gettime(id, &t);
+    return static_cast<S64>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+/* The clock of the passes and of the samples. */
+U64 monotonic_ns(void)
+{
+    return static_cast<U64>(timespec_ns(CLOCK_MONOTONIC));
+}
+
 void close_device(void)
 {
     if (m_touch.pTsDev != nullptr) ts_close(m_touch.pTsDev);
     m_touch.pTsDev = nullptr;
+}
+
+/* Whether the calibration path is there but no regular file (a FIFO, a folder, a
+ * device): no calibration, and nothing to open blocking. */
+bool calibration_path_is_no_file(const char* path)
+{
+    struct stat st;
+    return path != nullptr && stat(path, &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+/* tslib's linear module opens the calibration file itself, blocking, inside ts_config:
+ * a FIFO there would hold the program for ever. Such a path is not usable anyway (it is
+ * said and calibrated as such): for its configuration tslib is given one it cannot
+ * open, and the real one is kept for this driver. */
+int configure_device(void)
+{
+    const char* path = getenv("TSLIB_CALIBFILE");
+    if (!calibration_path_is_no_file(path)) return ts_config(m_touch.pTsDev);
+    const std::string kept(path);
+    setenv("TSLIB_CALIBFILE", UNOPENABLE_CALIBRATION_PATH, 1);
+    const int result = ts_config(m_touch.pTsDev);
+    setenv("TSLIB_CALIBFILE", kept.c_str(), 1);
+    return result;
 }
 
 bool open_device(int nonBlocking)
@@ -87,8 +125,18 @@ bool open_device(int nonBlocking)
         perror("ts_open");
         return false;
     }
-    if (ts_config(m_touch.pTsDev) != 0) perror("ts_config");
+    if (configure_device() != 0) perror("ts_config");
+    /* An evdev device stamps its events on the wall clock unless asked otherwise; other
+     * devices (a serial controller) refuse the request, and tslib stamps the wall clock. */
+    int clock = CLOCK_MONOTONIC;
+    m_touch.monotonicStamps = ioctl(ts_fd(m_touch.pTsDev), EVIOCSCLOCKID, &clock) == 0;
     return true;
+}
+
+TouchReadClock read_clock(void)
+{
+    const U64 monotonic = monotonic_ns();
+    return {monotonic, timespec_ns(CLOCK_REALTIME) - static_cast<S64>(monotonic), m_touch.monotonicStamps};
 }
 
 /* One sample for normal use: calibrated by tslib, or raw with the fit of this run. */
@@ -203,9 +251,11 @@ void touch_get_state(TOUCHSTATE_T* pState)
     if (m_touch.pTsDev != nullptr && !m_touch.isCalibrationInProcess && !m_touch.fileUnusable)
     {
         /* Everything pending, so the state does not lag behind a fast controller. */
+        const TouchReadClock clock = read_clock();
         struct ts_sample sample;
         for (int i = 0; i < MAX_SAMPLES_PER_READ && read_sample(&sample) == 1; ++i)
-            m_touch.report.add(sample.x, sample.y, sample.pressure != 0);
+            m_touch.report.add(sample.x, sample.y, sample.pressure != 0,
+                               touch_sample_ns(sample.tv.tv_sec, sample.tv.tv_usec, clock));
         if (!m_touch.stateTaken)
         {
             m_touch.report.take(monotonic_ns());
@@ -228,7 +278,8 @@ BOOL touch_is_calibrated(void)
 void touch_start_calibration(void)
 {
     m_touch.isCalibrationInProcess = 1;
-    /* Input queued before is discarded below; what was read of it counts as known. */
+    /* Input queued before is discarded below, and what was read of it and not shown yet
+     * goes with it: it was meant for the screen that is left. */
     m_touch.report.flush();
     close_device();
     if (!open_device(0)) return;
@@ -319,6 +370,9 @@ void touch_end_calibration(void)
 {
     close_device();
     touch_init();
+    /* The press shown when calibration began ended long ago: the first touch on the
+     * screen that follows must be a press of its own. */
+    m_touch.report.release();
     m_touch.isCalibrationInProcess = 0;
 }
 

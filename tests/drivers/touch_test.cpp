@@ -1,9 +1,11 @@
 /* The touch driver through tslib for real: the touch device is a pseudo-terminal read
  * by tslib's touchkit module (5-byte packets: sync and pen bit, then x and y in two
- * 7-bit halves), which the test writes on the master side. The module discards what
- * is queued at the first read of each opened device, so the non-blocking tests read
- * once before they touch, and the blocking sampler gets its touch repeated until it
- * has taken one. */
+ * 7-bit halves), which the test writes on the master side. The pseudo-terminal is raw
+ * from the start, as a touch controller's serial line: in line mode its device would
+ * be readable only after a line end, and take control bytes as editing. The module
+ * discards what is queued at the first read of each opened device, so the non-blocking
+ * tests read once before they touch, and the blocking sampler gets its touch repeated
+ * until it has taken one. */
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,10 +14,12 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <ostream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -25,6 +29,8 @@
 #include "touch_frame.h"
 #include "touch_internal.h"
 #include "touch_report.h"
+#include "touch_sample_time.h"
+#include "../support/fifo_rescue.h"
 
 /* States compare whole, and a failed check prints all three fields. */
 static bool operator==(const TOUCHSTATE_T& a, const TOUCHSTATE_T& b)
@@ -62,6 +68,14 @@ protected:
         ASSERT_EQ(grantpt(master), 0);
         ASSERT_EQ(unlockpt(master), 0);
         device = ptsname(master);
+        /* Held open for the case, so the raw mode stays whoever opens and closes the
+         * device. */
+        slave = open(device.c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(slave, 0);
+        struct termios raw = {};
+        ASSERT_EQ(tcgetattr(slave, &raw), 0);
+        cfmakeraw(&raw);
+        ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
         TempDir::write(dir.file("ts.conf"), "module_raw touchkit\n");
         setenv("TSLIB_TSDEVICE", device.c_str(), 1);
         setenv("TSLIB_CONFFILE", dir.file("ts.conf").c_str(), 1);
@@ -70,6 +84,7 @@ protected:
     void TearDown() override
     {
         touch_test_reset();
+        if (slave >= 0) close(slave);
         close(master);
     }
 
@@ -119,15 +134,24 @@ protected:
         touch_frame_shown();
         touch_get_state(pState);
     }
-    /* Runs the sampler while the same touch is repeated every 300 ms. */
+    /* Runs the sampler while the same touch is repeated every 300 ms. A sampler that
+     * takes none within 20 s is ended by the exit signal, so the case fails instead of
+     * hanging. */
     BOOL sample_while_touching(TOUCHCALIBRATION_T* pCal, S32 sx, S32 sy, const std::string& touch)
     {
         std::atomic<bool> done{false};
         std::thread toucher(
             [&]
             {
+                const auto limit = std::chrono::steady_clock::now() + 20s;
                 while (!done.load())
                 {
+                    if (std::chrono::steady_clock::now() > limit)
+                    {
+                        ADD_FAILURE() << "the sampler took no touch within 20 s";
+                        fake_platform_signal_exit();
+                        break;
+                    }
                     std::this_thread::sleep_for(300ms);
                     if (write(master, touch.data(), touch.size()) != static_cast<ssize_t>(touch.size()))
                         break;
@@ -147,15 +171,24 @@ protected:
         TOUCHCALIBRATION_T cal = {};
         testing::internal::CaptureStdout();
         const BOOL got =
-            sample_while_touching(&cal, 50, 60, touch_of({{100, 1100}, {400, 1400}, {200, 1200}}));
+            sample_while_touching(&cal, 50, 60, touch_of({{200, 1100}, {800, 1600}, {300, 1200}}));
         testing::internal::GetCapturedStdout();
         return got;
     }
-    /* The pty hands written bytes to the slave asynchronously. */
-    void settle() { std::this_thread::sleep_for(100ms); }
+    /* The pty hands written bytes to the slave asynchronously; then a read in the middle
+     * of a pass, as a screen's update callback makes. tslib stamps the module's samples
+     * when it reads them, so this gives them about the time they were written, as an
+     * input device's own event times would. */
+    void settle()
+    {
+        std::this_thread::sleep_for(100ms);
+        TOUCHSTATE_T ignored;
+        touch_get_state(&ignored);
+    }
 
     TempDir dir;
     int master = -1;
+    int slave = -1;
     std::string device;
 };
 
@@ -193,10 +226,10 @@ TEST_F(Touch, StateFollowsTheNewestPendingSample)
 }
 
 /* Samples read at one pass give one state, at the newest position: a held touch moves,
- * a release ends it. Two exceptions keep what the user meant: a tap whose press and
- * release are both read at one pass is shown pressed first (the hot areas click on the
- * press and the release that follows it), and a release followed by a press while the
- * touch is shown down (a pen-up glitch) is no release. Nothing older is replayed. */
+ * a release ends it. Samples written together come within a few ms of each other, so
+ * a release between two of them is a pen-up glitch and no release: chatter is one
+ * touch. A tap whose press and release are both read at one pass is shown pressed
+ * first (the hot areas click on the press and the release that follows it). */
 struct PendingCase
 {
     const char* name;
@@ -328,10 +361,6 @@ TEST_F(Touch, AfterALatchedTapItsReleaseThenTheNewestState)
     EXPECT_EQ(state, (TOUCHSTATE_T{90, 91, TOUCH_PRESSED}));
 }
 
-/* The hot areas read the state first in a pass, a screen's update callback reads it
- * again later in the same pass. A tap whose press and release arrive between the two
- * reads must not be taken by the second one: every read of a pass agrees, and the tap
- * reaches the hot areas' reads of the next two passes. */
 /* A tap whose press and release fall in two passes that follow each other closely (a
  * fast pass, or a loaded board whose 10 ms task runs late): the press stays shown as
  * long as a tap read at one pass, so the 10 ms task sees the button pressed. On the
@@ -340,21 +369,352 @@ TEST(TouchReportClock, APressShownShorterThanAQuickTapIsHeldForIt)
 {
     constexpr U64 MS = 1000000;
     TouchReport r;
-    r.add(10, 20, true);
+    r.add(10, 20, true, 995 * MS);
     EXPECT_EQ(r.take(1000 * MS), (TOUCHSTATE_T{10, 20, TOUCH_PRESSED}));
-    r.add(0, 0, false);
+    r.add(0, 0, false, 1010 * MS);
     EXPECT_EQ(r.take(1016 * MS), (TOUCHSTATE_T{10, 20, TOUCH_PRESSED})) << "released after one 16 ms pass";
     EXPECT_EQ(r.take(1049 * MS), (TOUCHSTATE_T{10, 20, TOUCH_PRESSED}));
     EXPECT_EQ(r.take(1050 * MS), (TOUCHSTATE_T{10, 20, TOUCH_RELEASED}));
     EXPECT_EQ(r.take(1066 * MS), (TOUCHSTATE_T{10, 20, TOUCH_RELEASED}));
-    /* A press held longer than that is released at once. */
-    r.add(30, 40, true);
+    /* A press held longer than that is released as soon as its release is one. */
+    r.add(30, 40, true, 1990 * MS);
     EXPECT_EQ(r.take(2000 * MS), (TOUCHSTATE_T{30, 40, TOUCH_PRESSED}));
     EXPECT_EQ(r.take(2100 * MS), (TOUCHSTATE_T{30, 40, TOUCH_PRESSED}));
-    r.add(0, 0, false);
-    EXPECT_EQ(r.take(2116 * MS), (TOUCHSTATE_T{30, 40, TOUCH_RELEASED}));
+    r.add(0, 0, false, 2105 * MS);
+    EXPECT_EQ(r.take(2134 * MS), (TOUCHSTATE_T{30, 40, TOUCH_PRESSED}))
+        << "a release of 29 ms may be a glitch";
+    EXPECT_EQ(r.take(2135 * MS), (TOUCHSTATE_T{30, 40, TOUCH_RELEASED}));
 }
 
+/* Samples at their own times and passes at theirs: what each pass shows. */
+struct ClockStep
+{
+    char kind;           /* 'p' a press sample, 'r' a release sample, 't' a pass */
+    U64 ms;              /* the sample's time, or the pass's */
+    S32 x, y;            /* a press sample's position, or the position a pass shows */
+    TOUCHSTATUS_T shown; /* what a pass shows */
+};
+
+struct ClockCase
+{
+    const char* name;
+    std::vector<ClockStep> steps;
+    friend void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TouchReportRules : public ::testing::TestWithParam<ClockCase>
+{
+};
+
+TEST_P(TouchReportRules, EachPassShowsWhatTheSamplesTimesSay)
+{
+    constexpr U64 MS = 1000000;
+    TouchReport r;
+    for (size_t i = 0; i < GetParam().steps.size(); ++i)
+    {
+        const ClockStep& s = GetParam().steps[i];
+        if (s.kind == 'p') r.add(s.x, s.y, true, s.ms * MS);
+        if (s.kind == 'r') r.add(0, 0, false, s.ms * MS);
+        if (s.kind == 't')
+        {
+            EXPECT_EQ(r.take(s.ms * MS), (TOUCHSTATE_T{s.x, s.y, s.shown}))
+                << "step " << i << ", pass at " << s.ms;
+        }
+    }
+}
+
+constexpr TOUCHSTATUS_T P = TOUCH_PRESSED;
+constexpr TOUCHSTATUS_T R = TOUCH_RELEASED;
+
+/* Ten taps of 2 ms with releases of 3 ms, at 100 + 5 i ms, read at one pass. */
+std::vector<ClockStep> ten_quick_taps_then(std::vector<ClockStep> passes)
+{
+    std::vector<ClockStep> out;
+    for (U64 i = 0; i < 10; ++i)
+    {
+        out.push_back({'p', 100 + 5 * i, static_cast<S32>(10 * i), 1, P});
+        out.push_back({'r', 102 + 5 * i, 0, 0, R});
+    }
+    out.insert(out.end(), passes.begin(), passes.end());
+    return out;
+}
+
+/* Six taps 40 ms apart read at one pass: the first is shown, four wait, one is dropped. */
+std::vector<ClockStep> six_taps_then(std::vector<ClockStep> passes)
+{
+    std::vector<ClockStep> out;
+    for (U64 i = 0; i < 6; ++i)
+    {
+        out.push_back({'p', 100 + 45 * i, static_cast<S32>(i + 1), 0, P});
+        out.push_back({'r', 105 + 45 * i, 0, 0, R});
+    }
+    out.insert(out.end(), passes.begin(), passes.end());
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TouchReportRules,
+    ::testing::Values(
+        /* A pass falls inside a release of 20 ms: still pressed, then pressed on. */
+        ClockCase{"GlitchAcrossAPassIsNoRelease",
+                  {{'p', 0, 5, 6, P},
+                   {'t', 10, 5, 6, P},
+                   {'r', 15, 0, 0, R},
+                   {'t', 20, 5, 6, P},
+                   {'p', 35, 7, 8, P},
+                   {'t', 50, 7, 8, P},
+                   {'t', 100, 7, 8, P}}},
+        /* The release is shown once 30 ms have passed without a press. */
+        ClockCase{"ReleaseShownAfterThirtyMs",
+                  {{'p', 0, 5, 6, P},
+                   {'t', 10, 5, 6, P},
+                   {'r', 110, 0, 0, R},
+                   {'t', 120, 5, 6, P},
+                   {'t', 139, 5, 6, P},
+                   {'t', 140, 5, 6, R},
+                   {'t', 160, 5, 6, R}}},
+        /* A release of exactly 30 ms is one: the first touch clicks, the second is new. */
+        ClockCase{"ReleaseOfThirtyMsIsARelease",
+                  {{'p', 0, 5, 6, P},
+                   {'t', 100, 5, 6, P},
+                   {'r', 110, 0, 0, R},
+                   {'t', 120, 5, 6, P},
+                   {'p', 140, 7, 8, P},
+                   {'t', 150, 5, 6, R},
+                   {'t', 160, 7, 8, P}}},
+        /* A tap read at one pass is shown pressed for 50 ms, then released. */
+        ClockCase{"QuickTapReadAtOnePass",
+                  {{'p', 0, 5, 6, P},
+                   {'r', 5, 0, 0, R},
+                   {'t', 40, 5, 6, P},
+                   {'t', 89, 5, 6, P},
+                   {'t', 90, 5, 6, R},
+                   {'t', 130, 5, 6, R}}},
+        /* Two taps 40 ms apart, the second read while the first is shown: both click. */
+        ClockCase{"SecondTapWaitsForTheFirst",
+                  {{'p', 0, 5, 6, P},
+                   {'r', 5, 0, 0, R},
+                   {'t', 10, 5, 6, P},
+                   {'p', 45, 7, 8, P},
+                   {'r', 50, 0, 0, R},
+                   {'t', 55, 5, 6, P},
+                   {'t', 60, 5, 6, R},
+                   {'t', 80, 7, 8, P},
+                   {'t', 129, 7, 8, P},
+                   {'t', 130, 7, 8, R},
+                   {'t', 150, 7, 8, R}}},
+        /* Ten taps back to back, as a stopped program reads them: one touch. */
+        ClockCase{"TenTapsBackToBackAreOneTouch", ten_quick_taps_then({{'t', 160, 90, 1, P},
+                                                                       {'t', 209, 90, 1, P},
+                                                                       {'t', 210, 90, 1, R},
+                                                                       {'t', 260, 90, 1, R}})},
+        ClockCase{"AtMostFourWaitBehindTheTapShown", six_taps_then({{'t', 400, 1, 0, P},
+                                                                    {'t', 450, 1, 0, R},
+                                                                    {'t', 460, 2, 0, P},
+                                                                    {'t', 510, 2, 0, R},
+                                                                    {'t', 520, 3, 0, P},
+                                                                    {'t', 570, 3, 0, R},
+                                                                    {'t', 580, 4, 0, P},
+                                                                    {'t', 630, 4, 0, R},
+                                                                    {'t', 640, 5, 0, P},
+                                                                    {'t', 690, 5, 0, R},
+                                                                    {'t', 700, 5, 0, R}})},
+        /* A finger held behind a tap is shown when the tap has been, at its newest place. */
+        ClockCase{"HeldFingerAfterTheTapsAhead",
+                  {{'p', 0, 5, 6, P},
+                   {'r', 5, 0, 0, R},
+                   {'p', 40, 7, 8, P},
+                   {'t', 50, 5, 6, P},
+                   {'p', 60, 9, 10, P},
+                   {'t', 100, 5, 6, R},
+                   {'t', 110, 9, 10, P},
+                   {'t', 500, 9, 10, P}}},
+        /* A sample stamped before the one ahead of it counts at that one's time. */
+        ClockCase{"SampleStampedEarlierCountsAtThePreviousTime",
+                  {{'p', 100, 5, 6, P}, {'r', 110, 0, 0, R}, {'p', 20, 7, 8, P}, {'t', 200, 7, 8, P}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+/* After calibration the touch is shown released until a new press; what was read before
+ * is forgotten. */
+TEST(TouchReportClock, ReleaseShowsReleasedAndForgetsWhatWasRead)
+{
+    constexpr U64 MS = 1000000;
+    TouchReport r;
+    r.add(5, 6, true, 0);
+    EXPECT_EQ(r.take(10 * MS), (TOUCHSTATE_T{5, 6, TOUCH_PRESSED}));
+    r.add(0, 0, false, 20 * MS);
+    r.add(7, 8, true, 30 * MS);
+    r.release();
+    EXPECT_EQ(r.last(), (TOUCHSTATE_T{5, 6, TOUCH_RELEASED}));
+    EXPECT_EQ(r.take(500 * MS), (TOUCHSTATE_T{5, 6, TOUCH_RELEASED}));
+    r.add(9, 10, true, 510 * MS);
+    EXPECT_EQ(r.take(520 * MS), (TOUCHSTATE_T{9, 10, TOUCH_PRESSED}));
+}
+
+/* What the hot areas make of the passes: a press edge presses, the release edge after
+ * it clicks where it is shown. */
+struct ClickCounter
+{
+    std::vector<std::pair<S32, S32>> clicks;
+    TOUCHSTATUS_T last = TOUCH_NONE;
+    U64 pressedAtNs = 0;
+    U64 shortestPressNs = UINT64_MAX;
+    void pass(const TOUCHSTATE_T& s, U64 nowNs)
+    {
+        if (s.state == TOUCH_PRESSED && last != TOUCH_PRESSED) pressedAtNs = nowNs;
+        if (s.state == TOUCH_RELEASED && last == TOUCH_PRESSED)
+        {
+            clicks.push_back({s.x, s.y});
+            shortestPressNs = std::min(shortestPressNs, nowNs - pressedAtNs);
+        }
+        last = s.state;
+    }
+};
+
+struct TimedSample
+{
+    U64 ns;
+    S32 x, y;
+    bool pressed;
+};
+
+/* Passes of 33 to 100 ms over the samples: each pass reads what came before it. */
+template <typename OnPass>
+void run_passes(TouchReport& r, const std::vector<TimedSample>& samples, std::mt19937& rng, U64 untilNs,
+                OnPass onPass)
+{
+    constexpr U64 MS = 1000000;
+    std::uniform_int_distribution<U64> passMs(33, 100);
+    size_t next = 0;
+    for (U64 now = passMs(rng) * MS; now < untilNs; now += passMs(rng) * MS)
+    {
+        for (; next < samples.size() && samples[next].ns <= now; ++next)
+            r.add(samples[next].x, samples[next].y, samples[next].pressed, samples[next].ns);
+        onPass(r.take(now), now, next);
+    }
+}
+
+/* Bursts of five taps 80 to 160 ms apart, each held 5 to 40 ms, under passes of 33 to
+ * 100 ms: every tap clicks once, at its own place, shown pressed for 50 ms at least. */
+TEST(TouchReportSimulation, TapsEightyToOneSixtyMsApartAreNoneLost)
+{
+    constexpr U64 MS = 1000000;
+    int lost = 0;
+    int taps = 0;
+    for (unsigned seed = 1; seed <= 300; ++seed)
+    {
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<U64> gapMs(80, 160);
+        std::uniform_int_distribution<U64> holdMs(5, 40);
+        std::vector<TimedSample> samples;
+        std::vector<std::pair<S32, S32>> expected;
+        U64 at = 200 * MS;
+        for (S32 i = 0; i < 5; ++i)
+        {
+            const U64 hold = holdMs(rng) * MS;
+            samples.push_back({at, 100 + 10 * i, 200, true});
+            samples.push_back({at + hold / 2, 101 + 10 * i, 201, true});
+            samples.push_back({at + hold, 0, 0, false});
+            expected.push_back({101 + 10 * i, 201});
+            at += gapMs(rng) * MS;
+        }
+        TouchReport r;
+        ClickCounter hotAreas;
+        run_passes(r, samples, rng, at + 2000 * MS,
+                   [&](const TOUCHSTATE_T& s, U64 now, size_t) { hotAreas.pass(s, now); });
+        taps += 5;
+        lost += 5 - static_cast<int>(hotAreas.clicks.size());
+        EXPECT_EQ(hotAreas.clicks, expected) << "seed " << seed;
+        EXPECT_GE(hotAreas.shortestPressNs, TouchReport::MIN_STATE_MS * MS) << "seed " << seed;
+    }
+    EXPECT_EQ(lost, 0) << lost << " of " << taps << " taps lost";
+}
+
+/* A finger held for 3 s, moving, with pen-up glitches of 1 to 29 ms now and then: every
+ * pass shows it pressed at the newest place read, and only the lift clicks. */
+TEST(TouchReportSimulation, GlitchesShorterThanThirtyMsNeverClick)
+{
+    constexpr U64 MS = 1000000;
+    int clicksWhileHeld = 0;
+    for (unsigned seed = 1; seed <= 300; ++seed)
+    {
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<U64> glitchMs(1, 29);
+        std::uniform_int_distribution<U64> betweenMs(20, 300);
+        std::vector<TimedSample> samples;
+        U64 at = 100 * MS;
+        S32 x = 100;
+        samples.push_back({at, x, 50, true});
+        const U64 liftNs = 3100 * MS;
+        while (true)
+        {
+            at += betweenMs(rng) * MS;
+            const U64 glitch = glitchMs(rng) * MS;
+            if (at + glitch >= liftNs) break;
+            samples.push_back({at, 0, 0, false});
+            samples.push_back({at + glitch, ++x, 50, true});
+        }
+        samples.push_back({liftNs, 0, 0, false});
+        TouchReport r;
+        ClickCounter hotAreas;
+        run_passes(r, samples, rng, liftNs + 1000 * MS,
+                   [&](const TOUCHSTATE_T& s, U64 now, size_t read)
+                   {
+                       hotAreas.pass(s, now);
+                       if (read == 0 || now >= liftNs + TouchReport::MIN_RELEASE_MS * MS) return;
+                       /* The newest pressed sample read so far. */
+                       S32 newest = 0;
+                       for (size_t i = 0; i < read; ++i)
+                           if (samples[i].pressed) newest = samples[i].x;
+                       EXPECT_EQ(s, (TOUCHSTATE_T{newest, 50, TOUCH_PRESSED}))
+                           << "seed " << seed << " at " << now / MS;
+                   });
+        if (hotAreas.clicks.size() != 1) ++clicksWhileHeld;
+        EXPECT_EQ(hotAreas.clicks.size(), 1u) << "seed " << seed;
+    }
+    EXPECT_EQ(clicksWhileHeld, 0) << "runs with other than one click";
+}
+
+/* The sample times on the monotonic clock, from what tslib hands over. */
+struct SampleTimeCase
+{
+    const char* name;
+    S64 seconds, microseconds;
+    bool monotonicStamps;
+    U64 want;
+    friend void PrintTo(const SampleTimeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TouchSampleTime : public ::testing::TestWithParam<SampleTimeCase>
+{
+};
+
+TEST_P(TouchSampleTime, IsOnTheMonotonicClockAndNeverAfterTheRead)
+{
+    /* Read at 500 s of the monotonic clock, the wall clock 1700000000 s ahead. */
+    const TouchReadClock clock{500000000000ULL, 1700000000LL * 1000000000LL, GetParam().monotonicStamps};
+    EXPECT_EQ(touch_sample_ns(GetParam().seconds, GetParam().microseconds, clock), GetParam().want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TouchSampleTime,
+    ::testing::Values(SampleTimeCase{"Monotonic", 499, 250000, true, 499250000000ULL},
+                      SampleTimeCase{"WallClockMovedByTheOffset", 1700000499, 250000, false, 499250000000ULL},
+                      SampleTimeCase{"AbsentIsTheRead", 0, 0, false, 500000000000ULL},
+                      SampleTimeCase{"AbsentMonotonicIsTheRead", 0, 0, true, 500000000000ULL},
+                      SampleTimeCase{"LaterThanTheReadIsTheRead", 501, 0, true, 500000000000ULL},
+                      SampleTimeCase{"WallClockLaterThanTheReadIsTheRead", 1700000600, 0, false,
+                                     500000000000ULL},
+                      SampleTimeCase{"WallClockBeforeTheStartIsTheStart", 100, 0, false, 0},
+                      SampleTimeCase{"MicrosecondsOutOfRangeIsTheRead", 499, 1000000, true, 500000000000ULL},
+                      SampleTimeCase{"NegativeSecondsIsTheStart", -5, 0, true, 0},
+                      SampleTimeCase{"BeyondAnyClockIsTheRead", INT64_MAX, 0, false, 500000000000ULL}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+/* The hot areas read the state first in a pass, a screen's update callback reads it
+ * again later in the same pass. A tap whose press and release arrive between the two
+ * reads must not be taken by the second one: every read of a pass agrees, and the tap
+ * reaches the hot areas' reads of the next two passes. */
 TEST_F(Touch, ReadsWithinOnePassAgreeSoTheNextPassGetsTheTap)
 {
     touch_init();
@@ -495,6 +855,56 @@ TEST_F(Touch, UnusableCalibrationFileIsNeverAppliedToATouch)
     EXPECT_EQ(state.state, TOUCH_NONE) << "the touch waits for its calibration";
 }
 
+/* With tslib's linear module in the chain, which opens the calibration file itself: a
+ * FIFO at the calibration path must not hold touch_init (nor the start of calibration)
+ * in that open. It is no calibration: said, and calibrated; the sampler still works. */
+TEST_F(Touch, CalibrationPathThatIsAFifoHoldsNothing)
+{
+    TempDir::write(dir.file("ts.conf"), "module_raw touchkit\nmodule linear\n");
+    const std::string path = dir.file("pointercal");
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    setenv("TSLIB_CALIBFILE", path.c_str(), 1);
+    FifoRescue rescue(path);
+    testing::internal::CaptureStdout();
+    touch_init();
+    EXPECT_EQ(touch_is_calibrated(), 0);
+    touch_start_calibration();
+    TOUCHCALIBRATION_T cal = {};
+    const BOOL got = sample_while_touching(&cal, 50, 60, touch_of({{200, 1100}, {800, 1600}, {300, 1200}}));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(rescue.stop()) << "an open of the FIFO waited for a writer";
+    EXPECT_NE(out.find("Touch: calibration file " + path + " is not usable; calibrating\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(got, 1);
+    EXPECT_EQ(cal.x[0], 300);
+    EXPECT_EQ(cal.y[0], 1200);
+    EXPECT_STREQ(getenv("TSLIB_CALIBFILE"), path.c_str()) << "the program's own path stays";
+}
+
+/* A calibration file that is a regular file, also through a link, is still opened and
+ * applied by tslib's linear module (x twice and y three times the raw value). */
+TEST_F(Touch, RegularCalibrationFileIsAppliedByTheLinearModule)
+{
+    TempDir::write(dir.file("ts.conf"), "module_raw touchkit\nmodule linear\n");
+    TempDir::write(dir.file("fit"), "2 0 0 0 3 0 1");
+    ASSERT_EQ(symlink(dir.file("fit").c_str(), dir.file("link").c_str()), 0);
+    for (const char* name : {"fit", "link"})
+    {
+        SCOPED_TRACE(name);
+        setenv("TSLIB_CALIBFILE", dir.file(name).c_str(), 1);
+        touch_init();
+        EXPECT_EQ(touch_is_calibrated(), 1);
+        prime();
+        sample(100, 50, true);
+        settle();
+        TOUCHSTATE_T state;
+        next_pass(&state);
+        EXPECT_EQ(state, (TOUCHSTATE_T{200, 150, TOUCH_PRESSED}));
+        touch_deinit();
+    }
+}
+
 /* The application's 10 ms task asks touch_is_calibrated on the signal thread while the
  * main thread ends a calibration (touch_init decides the flag again): no data race. */
 TEST_F(Touch, CalibratedFlagIsReadAcrossThreadsWhileTheMainThreadDecidesIt)
@@ -552,11 +962,11 @@ TEST_F(Touch, CalibrationSampleIsTheMedianOfOneTouchWithTheWatchdogOff)
     TOUCHCALIBRATION_T cal = {};
     testing::internal::CaptureStdout();
     const BOOL got = sample_while_touching(
-        &cal, 50, 60, touch_of({{100, 1100}, {400, 1400}, {200, 1200}, {900, 1900}, {300, 1300}}));
+        &cal, 50, 60, touch_of({{200, 1100}, {800, 1600}, {300, 1200}, {1000, 1850}, {700, 1500}}));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Took 5 samples...\n");
     ASSERT_EQ(got, 1);
-    EXPECT_EQ(cal.x[0], 300);
-    EXPECT_EQ(cal.y[0], 1300);
+    EXPECT_EQ(cal.x[0], 700);
+    EXPECT_EQ(cal.y[0], 1500);
     EXPECT_EQ(cal.xs[0], 50);
     EXPECT_EQ(cal.ys[0], 60);
     EXPECT_EQ(fake_watchdog_enable_calls(), (std::vector<BOOL>{0, 1}));
@@ -598,6 +1008,65 @@ TEST_F(Touch, StateIsNotReadDuringCalibration)
     EXPECT_EQ(state.state, TOUCH_PRESSED);
 }
 
+/* A finger on the screen when calibration begins (the press that asked for it): after
+ * calibration the touch is shown released, so the first tap on the screen that follows
+ * is a press of its own and clicks. */
+TEST_F(Touch, PressShownWhenCalibrationBeginsIsReleasedAfterIt)
+{
+    touch_init();
+    prime();
+    sample(40, 41, true);
+    settle();
+    TOUCHSTATE_T state;
+    next_pass(&state);
+    ASSERT_EQ(state, (TOUCHSTATE_T{40, 41, TOUCH_PRESSED}));
+    touch_start_calibration();
+    touch_end_calibration();
+    prime();
+    next_pass(&state);
+    EXPECT_EQ(state, (TOUCHSTATE_T{40, 41, TOUCH_RELEASED})) << "after calibration";
+    queue({{300, 310, true}, {0, 0, false}});
+    std::vector<TOUCHSTATE_T> passes;
+    for (int i = 0; i < 3; ++i)
+    {
+        next_pass(&state);
+        passes.push_back(state);
+    }
+    EXPECT_EQ(passes, (std::vector<TOUCHSTATE_T>{
+                          {300, 310, TOUCH_PRESSED}, {300, 310, TOUCH_RELEASED}, {300, 310, TOUCH_RELEASED}}))
+        << "the first tap after calibration: a press, then its release";
+}
+
+/* A tap read after the pass took its state (by a screen's update callback) and before
+ * calibration began belongs to the screen that was left: after calibration it must not
+ * come back as a press. A tap after calibration clicks once. */
+TEST_F(Touch, TapReadBeforeCalibrationBeginsIsNoPressAfterIt)
+{
+    touch_init();
+    prime();
+    TOUCHSTATE_T state;
+    next_pass(&state);
+    ASSERT_EQ(state.state, TOUCH_NONE);
+    queue({{50, 51, true}, {0, 0, false}});
+    touch_start_calibration();
+    touch_end_calibration();
+    prime();
+    for (int i = 0; i < 3; ++i)
+    {
+        next_pass(&state);
+        EXPECT_NE(state.state, TOUCH_PRESSED) << "pass " << i << " after calibration";
+    }
+    queue({{60, 61, true}, {0, 0, false}});
+    std::vector<TOUCHSTATE_T> passes;
+    for (int i = 0; i < 3; ++i)
+    {
+        next_pass(&state);
+        passes.push_back(state);
+    }
+    EXPECT_EQ(passes, (std::vector<TOUCHSTATE_T>{
+                          {60, 61, TOUCH_PRESSED}, {60, 61, TOUCH_RELEASED}, {60, 61, TOUCH_RELEASED}}));
+}
+
 /* A calibration nobody finishes must not hold the program when it is told to end. */
 TEST_F(Touch, WaitForATouchEndsWhenTheExitIsSignalled)
 {
@@ -621,7 +1090,7 @@ TEST_F(Touch, TouchWithoutPressedSampleGivesNoPoint)
     touch_init();
     touch_start_calibration();
     std::string release;
-    append(release, 10, 10, false);
+    append(release, 0, 0, false);
     TOUCHCALIBRATION_T cal = {};
     EXPECT_EQ(sample_while_touching(&cal, 50, 50, release), 0);
 }

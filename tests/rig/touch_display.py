@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The terminal program's touch and display on a real kernel: taps shorter than one
 main-loop pass still click buttons, once; a pen-up glitch under a held finger is no
-click; the slider's knob follows a drag at once, with no step of it shown late; a
-calibration file without a usable fit brings the calibration screen; a watchdog that
+click, wherever the passes fall, and taps 40 ms apart click once each; the slider's
+knob follows a drag at once, with no step of it shown late; a calibration file without
+a usable fit, or a FIFO in its place, brings the calibration screen; a watchdog that
 cannot be switched off survives the wait for a calibration touch; a calibration saved
 through a link from a read-only folder lands in its target; the 320 x 240 variant (no
 identity record) on an 800 x 480 frame buffer shows the same picture as on its own
@@ -11,9 +12,13 @@ refused with an "LCD: " line.
 
 Samples meant to be read at one pass are sent while the program is stopped (SIGSTOP):
 the kernel keeps them, and the first pass after SIGCONT reads them all, however busy
-the host is."""
+the host is. Samples meant to come at given times (pen-up glitches of a few ms, taps
+40 ms apart) come from the rig's timed sender, a uinput touch screen in the guest;
+what the kernel stamped on them, the times the program judges by, is read back and
+decides what to expect."""
 
 import os
+import shlex
 import time
 
 import rig
@@ -21,6 +26,8 @@ import rig
 NAVY = rig.rgb565(0x198C)      # the title bar of both backgrounds
 NO_USB = rig.rgb565(0xD678)    # the USB box without a stick
 BLACK = rig.rgb565(0x0000)
+TOGGLE_ON = rig.rgb565(0x1CA7)  # the green half of the Settings screen's "On" toggle
+TOGGLE_OFF = rig.rgb565(0x9145)  # the red half of its "Off" toggle
 KEYPAD_W, KEYPAD_H = 320, 240
 
 
@@ -93,6 +100,21 @@ def _stays(t, g, shown, seconds, what):
         time.sleep(0.25)
 
 
+def _settled(g, judge, what, quiet=3, timeout=60):
+    """judge() of the screen once every screenshot for some quiet seconds agreed on it:
+    the state that the touches sent have left, whenever their passes fall."""
+    end = time.monotonic() + timeout
+    last, since = None, time.monotonic()
+    while time.monotonic() < end:
+        now = judge(g.screen())
+        if now != last:
+            last, since = now, time.monotonic()
+        elif time.monotonic() - since >= quiet:
+            return now
+        time.sleep(0.2)
+    raise rig.TestFailure('%s did not settle within %d s' % (what, timeout))
+
+
 def _home_started(t):
     g = t.boot(product_id=256)
     app = g.start_hmiapp()
@@ -135,6 +157,105 @@ def case_taps_at_once(t):
         _stays(t, g, shown, 3, '%s stays after %d taps read at one pass: one click' % (name, taps))
         t.check(app.status() is None, 'still running: %s' % app.log()[-2000:])
     g.screenshot('after_taps')
+    _stop(t, app)
+
+
+TOUCHPAD = '/dev/input/rigtouchpad'
+TOUCHPAD_SCRIPT = '/run/rigtouchpad'
+SHORTEST_RELEASE_MS = 30      # a shorter release is a pen-up glitch, no release
+BEEP_TOGGLE = (60, 297)       # the middle of the Settings screen's beep toggle
+
+
+def _touchpad_home(t):
+    """The program on the Home screen, reading the timed sender's touch screen."""
+    g = t.boot(product_id=256)
+    pad = g.spawn([g.probe('rig-touchpad'), TOUCHPAD, TOUCHPAD_SCRIPT], name='touchpad')
+    pad.wait_log('ready', 60)
+    app = g.start_hmiapp(env={'TSLIB_TSDEVICE': TOUCHPAD})
+    app.wait_log('RootFS Version: 100', 60)
+    g.wait_for(lambda: _home_shown(g.screen()), 120, 'Home screen')
+    time.sleep(3)
+    return g, app, pad
+
+
+def _reports(pad):
+    return [line for line in pad.log().splitlines() if line.startswith('done ')]
+
+
+def _play(g, pad, steps):
+    """Plays the steps on the timed sender; the releases (up to the next press) and the
+    holds as the kernel timed them, in ms, the first release counted from the last
+    script's lift."""
+    before = len(_reports(pad))
+    g.check("printf '%%s\\n' %s > %s" % (' '.join(shlex.quote(s) for s in steps), TOUCHPAD_SCRIPT))
+    g.wait_for(lambda: len(_reports(pad)) > before, 120, 'the timed sender playing its script')
+    words = _reports(pad)[before].split()
+
+    def ms(word):
+        return [] if word == '-' else [float(v) for v in word.split(',')]
+    return ms(words[3]), ms(words[5])
+
+
+def _beeps(g):
+    return len([v for _, v in g.led_log('buzzer-pwm') if v])
+
+
+def case_glitches_while_held(t):
+    # A finger held on Home's Settings button, 40 pen-up glitches under it: the release
+    # and the next press a few ms apart, 130 to 200 ms between glitches, so the passes'
+    # edges fall inside some of them. Each click beeps.
+    g, app, pad = _touchpad_home(t)
+    x, y = g.touch_raw(*SETTINGS_BUTTON)
+    beeps = _beeps(g)
+    _play(g, pad, ['down %d %d' % (x, y)])
+    time.sleep(1)
+    steps = []
+    for i in range(40):
+        steps += ['wait %d' % (130 + (i * 29) % 71), 'up', 'wait %d' % (2 + i % 7), 'down %d %d' % (x, y)]
+    releases, _ = _play(g, pad, steps)
+    t.equal(len(releases), 40, 'glitches sent')
+    print('the glitches as the kernel timed them: %.2f to %.2f ms' % (min(releases), max(releases)))
+    # A loaded host can stretch a glitch; one of 30 ms or more is a real release.
+    real = [r for r in releases if r >= SHORTEST_RELEASE_MS]
+    time.sleep(2)
+    t.equal(_beeps(g) - beeps, len(real), 'clicks while the finger was held, with releases %r' % releases)
+    shown, name = (_home_shown, 'Home') if len(real) % 2 == 0 else (_settings_shown, 'Settings')
+    _stays(t, g, shown, 2, '%s while the finger is still down' % name)
+    _play(g, pad, ['up'])
+    shown, name = (_settings_shown, 'Settings') if len(real) % 2 == 0 else (_home_shown, 'Home')
+    g.wait_for(lambda: shown(g.screen()), 60, '%s after the finger lifted' % name)
+    _stays(t, g, shown, 3, '%s stays: one click at the lift' % name)
+    t.equal(_beeps(g) - beeps, len(real) + 1, 'clicks after the lift')
+    _stop(t, app)
+
+
+def _toggle(img):
+    """The beep toggle shown: 'On', 'Off', or None on another screen."""
+    if not _settings_shown(img):
+        return None
+    return 'On' if img.pixel(30, 285) == TOGGLE_ON else 'Off' if img.pixel(85, 285) == TOGGLE_OFF else None
+
+
+def case_close_taps(t):
+    # Taps on the Settings screen's beep toggle, 40 ms from a lift to the next press:
+    # each is a tap of its own and flips the toggle, however the passes fall; the toggle
+    # shown tells an odd from an even count.
+    g, app, pad = _touchpad_home(t)
+    _play(g, pad, ['down %d %d' % g.touch_raw(*SETTINGS_BUTTON), 'wait 200', 'up'])
+    g.wait_for(lambda: _settings_shown(g.screen()), 60, 'Settings screen')
+    t.equal(_settled(g, _toggle, 'the beep toggle'), 'On', 'the beep toggle at first')
+    x, y = g.touch_raw(*BEEP_TOGGLE)
+    on = True
+    for taps in (1, 2, 2, 2, 2, 3, 2):
+        steps = []
+        for i in range(taps):
+            steps += (['wait 40'] if i else []) + ['down %d %d' % (x, y), 'wait 5', 'up']
+        releases, _ = _play(g, pad, steps)
+        t.check(all(r >= SHORTEST_RELEASE_MS for r in releases[1:]),
+                'releases between the taps as the kernel timed them: %r' % releases[1:])
+        on = on != (taps % 2 == 1)
+        t.equal(_settled(g, _toggle, 'the toggle after %d taps' % taps), 'On' if on else 'Off',
+                'the toggle after %d taps 40 ms apart (one flip each)' % taps)
     _stop(t, app)
 
 
@@ -252,6 +373,26 @@ def case_unusable_calibration_file(t):
         _stop(t, app)
 
 
+def case_calibration_file_fifo(t):
+    # A FIFO at the calibration path: tslib's linear module must not wait in its open
+    # (the program would hang at start); the path holds no calibration, so the screen
+    # calibrates, and the fit is saved in its place.
+    g = t.boot(product_id=256, pointercal=False)
+    g.check('mkfifo /app/data/pointercal')
+    app = g.start_hmiapp(calibfile='/app/data/pointercal')
+    app.wait_log('RootFS Version: 100', 60)
+    g.wait_for(lambda: _first_cross_shown(g.screen()), 120, 'first cross')
+    app.wait_log('Touch: calibration file /app/data/pointercal is not usable; calibrating', 10)
+    _calibrate(g, app)
+    g.check('test -f /app/data/pointercal')
+    t.check(app.log().count('is not usable') == 1, 'said once:\n' + app.log()[-2000:])
+    # The first tap after the calibration clicks, with the new fit.
+    time.sleep(3)
+    g.touch(*SETTINGS_BUTTON)
+    g.wait_for(lambda: _settings_shown(g.screen()), 60, 'Settings screen by the first tap after the calibration')
+    _stop(t, app)
+
+
 def case_calibration_watchdog_nowayout(t):
     g = t.boot(product_id=256, pointercal=False)
     # The watchdog driver as embedded kernels often load it: it cannot stop its card
@@ -273,6 +414,15 @@ def case_calibration_watchdog_nowayout(t):
 CROSSES = ((50, 50), (760, 50), (760, 440), (50, 440), (400, 240))
 
 
+def _calibrate(g, app):
+    """Touches the five crosses as they come; then Home is shown."""
+    for i, (x, y) in enumerate(CROSSES):
+        g.wait_for(lambda: _bright(g.screen().pixel(x, y)), 120, 'cross %d at %d, %d' % (i, x, y))
+        g.touch(x, y, hold=0.3)
+        g.wait_for(lambda: app.log().count('Took ') > i, 60, 'point %d taken' % i)
+    g.wait_for(lambda: _home_shown(g.screen()), 120, 'Home screen after the calibration')
+
+
 def case_calibration_saved_through_link(t):
     # The calibration path is a link in a read-only folder to a writable place, where
     # no file is yet: the screen calibrates.
@@ -281,11 +431,7 @@ def case_calibration_saved_through_link(t):
             'mount -o remount,ro /ro')
     app = g.start_hmiapp(calibfile='/ro/pointercal')
     app.wait_log('RootFS Version: 100', 60)
-    for i, (x, y) in enumerate(CROSSES):
-        g.wait_for(lambda: _bright(g.screen().pixel(x, y)), 120, 'cross %d at %d, %d' % (i, x, y))
-        g.touch(x, y, hold=0.3)
-        g.wait_for(lambda: app.log().count('Took ') > i, 60, 'point %d taken' % i)
-    g.wait_for(lambda: _home_shown(g.screen()), 120, 'Home screen after the calibration')
+    _calibrate(g, app)
     t.check('Could not' not in app.log(), 'the calibration was saved:\n' + app.log()[-2000:])
     g.check('test -L /ro/pointercal')
     saved = (g.read_file('/app/data/pointercal') or b'').decode().split()
@@ -358,7 +504,9 @@ def case_larger_panel(t):
 
 if __name__ == '__main__':
     rig.main({'short_taps': case_short_taps, 'held_glitch': case_held_glitch, 'taps_at_once': case_taps_at_once,
+              'glitches_while_held': case_glitches_while_held, 'close_taps': case_close_taps,
               'drag_follows': case_drag_follows,
+              'calibration_file_fifo': case_calibration_file_fifo,
               'unusable_calibration_file': case_unusable_calibration_file,
               'calibration_watchdog_nowayout': case_calibration_watchdog_nowayout,
               'calibration_saved_through_link': case_calibration_saved_through_link,
