@@ -332,11 +332,15 @@ class Guest:
 
     # -- screen --
     def screenshot(self, name=None):
-        """Saves the screen as PNG in the test's run folder; its host path."""
+        """Saves the screen as PNG in the test's run folder; its host path. The picture
+        is one of the frame buffer's screens as a whole, never one caught while a pan
+        was half-written (rigvm.Machine.capture)."""
         self._shots += 1
         path = os.path.join(self.run_dir, (name or 'screen-%03d' % self._shots) + '.png')
-        self.machine.screendump(path)
-        self.wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 10, path)
+        try:
+            self.machine.capture(path)
+        except RigError as e:
+            raise TestFailure(str(e))
         return path
 
     def screen(self, name=None):
