@@ -29,11 +29,6 @@ while True:
 '''
 
 
-def _classify(pictures, data):
-    """Index of the screen a shot shows, or None for a torn one."""
-    return pictures.get(data)
-
-
 def _read(path):
     with open(path, 'rb') as f:
         data = f.read()
@@ -69,7 +64,7 @@ def case_never_torn(t):
         shown = [0, 0, 0]
         torn[kind] = 0
         for _ in range(SHOTS):
-            buf = _classify(pictures[kind], take())
+            buf = pictures[kind].get(take())   # None: a torn shot
             if buf is None:
                 torn[kind] += 1
             else:
@@ -80,7 +75,8 @@ def case_never_torn(t):
     loop.signal('TERM')
     loop.wait(30)
     # The pans must be fast enough to be caught: else this case would show nothing.
-    t.check(torn['plain'] > 0, "none of %d plain screendumps was torn: the pans are too slow to be caught" % SHOTS)
+    t.check(torn['plain'] > 0,
+            'none of %d plain screendumps was torn: the pans are too slow to be caught' % SHOTS)
     t.equal(torn['harness'], 0, 'torn screenshots of the harness in %d' % SHOTS)
 
 
