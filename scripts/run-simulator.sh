@@ -73,6 +73,7 @@ timeout -k 10 "$limit" xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
       for _ in $(seq 50); do kill -0 "$sim" 2>/dev/null || break; sleep 0.1; done
       kill -9 "$sim" 2>/dev/null
     fi
+    timeout 60 wineserver -w || true
     exit 1
   }
   ended() {
@@ -96,13 +97,15 @@ timeout -k 10 "$limit" xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     fail "the screenshot of the simulator window failed"
   fi
   echo "simulator window saved as $shot"
-  timeout 10 xdotool key --window "$win" Escape || fail "Escape did not reach the simulator window"
+  timeout 10 xdotool key --window "$win" Escape 2>/dev/null || fail "Escape did not reach the simulator window"
   deadline=$((SECONDS + wait_s))
   while kill -0 "$sim" 2>/dev/null; do
     [ $SECONDS -lt $deadline ] || fail "the simulator did not close within $wait_s s of Escape"
     sleep 0.2
   done
   wait "$sim" || fail "the simulator ended with exit $? after Escape"
+  # Wine ends its own processes while their display is still there.
+  timeout 60 wineserver -w || true
 ' run "$work" "$exe" "$seconds" "$shot" "$wait_s" || rc=$?
 timeout 60 wineserver -w || wineserver -k || true
 if [ $rc = 124 ] || [ $rc = 137 ]; then
