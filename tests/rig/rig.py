@@ -125,8 +125,7 @@ def read_png(path):
 
 def rgb565(colour):
     """The 8-bit (r, g, b) that qemu shows for an RGB565 pixel."""
-    r, g, b = (colour >> 11) & 0x1F, (colour >> 5) & 0x3F, colour & 0x1F
-    return (r << 3 | r >> 2, g << 2 | g >> 4, b << 3 | b >> 2)
+    return tuple(rigvm.rgb565_pixels()[colour & 0xFFFF])
 
 
 # ---- processes in the guest -----------------------------------------------------------
