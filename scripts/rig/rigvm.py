@@ -25,10 +25,67 @@ import threading
 import time
 
 RESULT_PORT = 0xF4  # isa-debug-exit: qemu exits with (value << 1) | 1
+CIRRUS_VENDOR = 0x1013
+CIRRUS_VRAM_BYTES = 4 << 20  # cirrus-vga's default video memory, at the start of BAR 0
 
 
 class RigError(Exception):
     pass
+
+
+_rgb565_table = None
+
+
+def rgb565_pixels():
+    """A table from each RGB565 value to the three bytes (r, g, b) qemu shows for it."""
+    global _rgb565_table
+    if _rgb565_table is None:
+        table = []
+        for v in range(65536):
+            r, g, b = v >> 11, (v >> 5) & 0x3F, v & 0x1F
+            table.append(bytes((r << 3 | r >> 2, g << 2 | g >> 4, b << 3 | b >> 2)))
+        _rgb565_table = table
+    return _rgb565_table
+
+
+def read_ppm(path):
+    """(width, height, RGB bytes) of a binary PPM as qemu's screendump writes it."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    parts = data.split(b'\n', 3)
+    if len(parts) != 4 or parts[0] != b'P6' or parts[2] != b'255':
+        raise RigError('%s: not a PPM screendump' % path)
+    width, height = (int(v) for v in parts[1].split())
+    if len(parts[3]) != width * height * 3:
+        raise RigError('%s: %d bytes of pixels for %dx%d' % (path, len(parts[3]), width, height))
+    return width, height, parts[3]
+
+
+def shows_a_screen(width, height, rgb, vram, stride, screens):
+    """Index of the frame buffer's screen (0 .. screens - 1, each height rows of stride
+    bytes, RGB565) whose picture rgb is, or None when it is none of them."""
+    table = rgb565_pixels()
+    words = memoryview(vram).cast('H')
+    row = width * 3
+
+    def picture_row(start, y):
+        i = (start + y * stride) // 2
+        return b''.join(map(table.__getitem__, words[i:i + width]))
+
+    for k in range(screens):
+        start = k * height * stride
+        if start + (height - 1) * stride + width * 2 > len(vram):
+            break
+        if picture_row(start, 0) != rgb[:row]:
+            continue
+        if stride == width * 2:
+            i = start // 2
+            whole = b''.join(map(table.__getitem__, words[i:i + width * height]))
+            if whole == rgb:
+                return k
+        elif all(picture_row(start, y) == rgb[y * row:(y + 1) * row] for y in range(1, height)):
+            return k
+    return None
 
 
 def read_env(rig_dir):
@@ -146,6 +203,8 @@ class Machine:
         self._killer = None
         self.killed_by_limit = False
         self._sock_dir = None
+        self._vram_address = None
+        self._fb_mode = None
 
     # ---- life cycle ---------------------------------------------------------------
     def start(self, boot_timeout=90):
@@ -332,8 +391,86 @@ class Machine:
                 self._events_cv.wait(min(left, 0.5))
 
     def screendump(self, path):
+        """qemu's own screenshot (PNG): it can catch a pan half-written (see capture)."""
         self.qmp('screendump', filename=os.path.abspath(path), format='png')
         return path
+
+    def capture(self, path, timeout=20):
+        """Saves the screen as PNG, as one of the frame buffer's screens as a whole:
+        with the VM paused it takes the picture and the video memory, and keeps the
+        picture when it is one of the screens there; otherwise the VM runs on a little
+        (to end the pan it was in) and it tries again, for up to timeout seconds."""
+        path = os.path.abspath(path)
+        ppm, vram_path = path + '.ppm', path + '.vram'
+        deadline = time.monotonic() + timeout
+        mode_read_now = False
+        tries = 0
+        try:
+            while True:
+                tries += 1
+                address = self._cirrus_vram()
+                # A VM paused by someone else stays paused.
+                running = self.qmp('query-status')['running']
+                if running:
+                    self.qmp('stop')
+                try:
+                    self.qmp('screendump', filename=ppm, format='ppm')
+                    self.qmp('screendump', filename=path, format='png')
+                    self.qmp('pmemsave', val=address, size=CIRRUS_VRAM_BYTES, filename=vram_path)
+                finally:
+                    if running:
+                        self.qmp('cont')
+                width, height, rgb = read_ppm(ppm)
+                with open(vram_path, 'rb') as f:
+                    vram = f.read()
+                if self._fb_mode is None:
+                    self._fb_mode, mode_read_now = self._read_fb_mode(), True
+                if self._shows_a_screen(width, height, rgb, vram):
+                    return path
+                if not mode_read_now:
+                    # The guest may have set another mode since it was read.
+                    self._fb_mode, mode_read_now = self._read_fb_mode(), True
+                    if self._shows_a_screen(width, height, rgb, vram):
+                        return path
+                if time.monotonic() > deadline:
+                    raise RigError('screenshot: in %d tries over %g s the screen never showed one of '
+                                   'the frame buffer\'s screens as a whole (line length, virtual '
+                                   'height, bits per pixel: %s); the last picture is %s'
+                                   % (tries, timeout, self._fb_mode, path))
+                time.sleep(0.01)
+        finally:
+            for p in (ppm, vram_path):
+                if os.path.exists(p):
+                    os.unlink(p)
+
+    def _shows_a_screen(self, width, height, rgb, vram):
+        stride, yres_virtual, bpp = self._fb_mode
+        if bpp != 16:
+            raise RigError('screenshot: the frame buffer has %d bits per pixel; the rig shows 16' % bpp)
+        screens = max(1, yres_virtual // height)
+        return shows_a_screen(width, height, rgb, vram, stride, screens) is not None
+
+    def _read_fb_mode(self):
+        """(line length in bytes, virtual height, bits per pixel) of the guest's /dev/fb0."""
+        rc, out = self.run('cd /sys/class/graphics/fb0 && cat stride virtual_size bits_per_pixel', 30)
+        try:
+            stride, size, bpp = out.split()
+            return int(stride), int(size.split(',')[1]), int(bpp)
+        except (ValueError, IndexError):
+            raise RigError('screenshot: no frame buffer mode from the guest (exit %d): %r' % (rc, out))
+
+    def _cirrus_vram(self):
+        """Guest physical address of the cirrus card's video memory (its BAR 0)."""
+        if self._vram_address is None:
+            for bus in self.qmp('query-pci'):
+                for dev in bus['devices']:
+                    if dev['id']['vendor'] == CIRRUS_VENDOR:
+                        for region in dev['regions']:
+                            if region['bar'] == 0 and region['address'] > 0:
+                                self._vram_address = region['address']
+            if self._vram_address is None:
+                raise RigError('screenshot: no cirrus card with its video memory mapped')
+        return self._vram_address
 
     def input_events(self, events):
         self.qmp('input-send-event', events=events)

@@ -7,6 +7,15 @@
 #   bash scripts/rig/view.sh --duration 30 --product-id 0
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+py=python3
+[ -x /usr/bin/python3 ] && py=/usr/bin/python3
+# The options first: help, or a mistake, before anything is built.
+for a in "$@"; do
+  case "$a" in -h | --help) exec "$py" scripts/rig/view.py --help ;; esac
+done
+"$py" scripts/rig/view.py --check-options "$@"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 build=${HMI_BUILD_DIR:-build/release}
 [ -f "$build/build.ninja" ] || cmake --preset release >/dev/null
 targets=(rig_probes)
@@ -26,10 +35,8 @@ for a in "$@"; do [ "$a" = --headless ] && headless=1; done
 if [ $headless = 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   if ! dpkg -s qemu-system-gui >/dev/null 2>&1; then
     echo "view: installing qemu-system-gui for the window"
-    ${SUDO:-} apt-get install -y -qq --no-install-recommends qemu-system-gui >/dev/null
+    $SUDO apt-get install -y -qq --no-install-recommends qemu-system-gui >/dev/null
   fi
   args+=(--window)
 fi
-py=python3
-[ -x /usr/bin/python3 ] && py=/usr/bin/python3
 exec "$py" scripts/rig/view.py "${args[@]}" "$@"

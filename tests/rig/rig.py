@@ -125,8 +125,7 @@ def read_png(path):
 
 def rgb565(colour):
     """The 8-bit (r, g, b) that qemu shows for an RGB565 pixel."""
-    r, g, b = (colour >> 11) & 0x1F, (colour >> 5) & 0x3F, colour & 0x1F
-    return (r << 3 | r >> 2, g << 2 | g >> 4, b << 3 | b >> 2)
+    return tuple(rigvm.rgb565_pixels()[colour & 0xFFFF])
 
 
 # ---- processes in the guest -----------------------------------------------------------
@@ -332,11 +331,15 @@ class Guest:
 
     # -- screen --
     def screenshot(self, name=None):
-        """Saves the screen as PNG in the test's run folder; its host path."""
+        """Saves the screen as PNG in the test's run folder; its host path. The picture
+        is one of the frame buffer's screens as a whole, never one caught while a pan
+        was half-written (rigvm.Machine.capture)."""
         self._shots += 1
         path = os.path.join(self.run_dir, (name or 'screen-%03d' % self._shots) + '.png')
-        self.machine.screendump(path)
-        self.wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 10, path)
+        try:
+            self.machine.capture(path)
+        except RigError as e:
+            raise TestFailure(str(e))
         return path
 
     def screen(self, name=None):
