@@ -260,8 +260,6 @@ def case_close_taps(t):
 
 
 SLIDER_Y = 427                 # the middle row of the Home screen's touch slider track
-TRACK_EDGE = rig.rgb565(0x528A)
-TRACK_CORNERS = ((565, 410), (739, 410), (565, 444), (739, 444))  # never under the knob
 SLIDER_START, SLIDER_END = 600, 720
 DRAG_STEPS = 10
 
@@ -281,12 +279,6 @@ def _knob_centre(img):
     if not 20 <= right - left <= 34 or len(columns) != right - left + 1:
         return None
     return (left + right) / 2
-
-
-def _slider_in_place(img):
-    """False for a screenshot taken while the driver was writing the pan registers one by
-    one: the picture is shown from a start between two screens, shifted."""
-    return _home_shown(img) and all(img.pixel(x, y) == TRACK_EDGE for x, y in TRACK_CORNERS)
 
 
 def _knob_under(x):
@@ -310,10 +302,7 @@ def case_drag_follows(t):
     start, end = _knob_under(SLIDER_START), _knob_under(SLIDER_END)
 
     def where(path):
-        img = rig.read_png(path)
-        if not _slider_in_place(img):
-            return 'torn'
-        c = _knob_centre(img)
+        c = _knob_centre(rig.read_png(path))
         if c is not None and abs(c - start) <= 3:
             return 'start'
         if c is not None and abs(c - end) <= 3:
@@ -345,7 +334,7 @@ def case_drag_follows(t):
     g.touch_up()
     runs = _runs(seen)
     print('the knob after the drag, in %d screenshots over %.1f s: %s' % (len(shots), taken, runs))
-    stale = [i for i, s in enumerate(seen) if s not in ('start', 'end', 'torn')]
+    stale = [i for i, s in enumerate(seen) if s not in ('start', 'end')]
     t.check(not stale, 'the knob between start (%d) and end (%d) in %d of %d screenshots, first in %s: %s'
             % (start, end, len(stale), len(shots), os.path.basename(shots[stale[0]]) if stale else '', runs))
     t.equal(seen[-1], 'end', 'the knob at the end of the drag')
