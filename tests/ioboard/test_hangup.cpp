@@ -1,6 +1,7 @@
 /* The driver over the terminal's own serial port driver when the board's line hangs up:
- * the fake board program is killed while it streams, so the port polls readable, reads
- * nothing and refuses writes for as long as it stays open. */
+ * as a lost carrier does (the line hung up under the driver, the board still there), and
+ * for good (the fake board program killed while it streams). A hung-up descriptor polls
+ * readable, reads nothing and refuses writes for as long as it stays open. */
 #include "session_fixture.h"
 
 #include <signal.h>
@@ -20,6 +21,66 @@ double process_cpu_seconds()
            static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
 }
 } // namespace
+
+/* Sessions whose line hangs up while the board streams. */
+class HungUpSession : public Session
+{
+protected:
+    /* The board behaves as `from` says from the hang-up on. Skips the test where the
+     * system refuses the hang-up. */
+    void hang_up_while_streaming(const fakeio::Misbehaviour& from = {})
+    {
+        board->install_application(7);
+        board->start();
+        ASSERT_TRUE(ioboard_open());
+        ASSERT_TRUE(wait_until([] { return ioboard_is_running() == 1; }));
+        board->set_misbehaviour(from);
+        if (!board->hang_up()) GTEST_SKIP() << "the line cannot be hung up here (TIOCVHANGUP)";
+    }
+    bool hung_up() { return !IsSkipped() && !HasFatalFailure(); }
+};
+
+/* The board is there and serving all along: once the driver has noticed the dead line
+ * (the stream's 1 s read wait) it must find the board again as after a silent spell, a
+ * probe pass (about 1.26 s) and the start-up check later. 20 s is generous. */
+TEST_F(HungUpSession, LineComesBackRunningWhileTheBoardServes)
+{
+    hang_up_while_streaming();
+    if (!hung_up()) return;
+    const auto hungUp = std::chrono::steady_clock::now();
+    ASSERT_TRUE(wait_until([] { return ioboard_is_running() == 0; })) << "the dead line was never noticed";
+    const bool back = wait_until([] { return ioboard_is_running() == 1; }, 20000);
+    RecordProperty("running_again_ms", static_cast<int>(seconds_since(hungUp) * 1000));
+    EXPECT_TRUE(back) << "not running again " << seconds_since(hungUp) << " s after the hang-up";
+    EXPECT_GE(board->count("$x"), 2) << "the board's application was started again";
+    EXPECT_TRUE(logged("I/O Board: Timeout receiving data!"));
+}
+
+/* The same hang-up with the board gone silent: a board that does not answer is still not
+ * found, and it is retried at a silent board's pace without spinning. */
+TEST_F(HungUpSession, LineWithASilentBoardIsRetriedAtItsPaceAndNeverFound)
+{
+    fakeio::Misbehaviour silent;
+    silent.silent = true;
+    hang_up_while_streaming(silent);
+    if (!hung_up()) return;
+    ASSERT_TRUE(wait_until([] { return ioboard_is_running() == 0; }));
+    const std::string failed = "I/O Board: Failed to get version information!";
+    const int before = test_log_count(failed);
+    const double cpu0 = process_cpu_seconds();
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const double spent = process_cpu_seconds() - cpu0;
+    const int failures = test_log_count(failed) - before;
+    RecordProperty("cpu_ms", static_cast<int>(spent * 1000));
+    RecordProperty("version_failures", failures);
+    EXPECT_LT(spent, 0.3) << "CPU seconds in 5 s";
+    EXPECT_GE(failures, 2) << "the driver keeps trying";
+    EXPECT_LE(failures, 5) << "version queries in 5 s";
+    EXPECT_FALSE(ioboard_is_running());
+    U32 boot = 9, app = 9;
+    EXPECT_EQ(ioboard_get_version_info(&boot, &app), 0);
+    EXPECT_EQ(board->count("$x"), 1) << "only the first start: no answer was taken for the board";
+}
 
 #ifdef FAKE_IOBOARD_PROGRAM
 TEST_F(Session, HungUpLineIsRetriedAtTheSilentBoardsPaceWithoutSpinning)
