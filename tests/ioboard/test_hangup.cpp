@@ -4,6 +4,7 @@
  * readable, reads nothing and refuses writes for as long as it stays open. */
 #include "session_fixture.h"
 
+#include <functional>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -19,6 +20,28 @@ double process_cpu_seconds()
     getrusage(RUSAGE_SELF, &use);
     return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
            static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
+/* Ends the line with `cut` (nothing when it is dead already) and watches the driver for
+ * 5 s: the stream's 1 s read wait ends the link; a silent board is then retried about
+ * every 1.26 s (probe command, 250 ms pause, 10 ms pause, 1000 ms read wait): 5 s hold
+ * at most four passes, and a line that is dead is no reason to try faster. An idle
+ * driver spends next to no CPU; a spinning one a whole core. */
+void expect_retries_at_a_silent_boards_pace(const std::function<void()>& cut)
+{
+    const std::string failed = "I/O Board: Failed to get version information!";
+    const int before = test_log_count(failed);
+    const double cpu0 = process_cpu_seconds();
+    cut();
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const double spent = process_cpu_seconds() - cpu0;
+    const int failures = test_log_count(failed) - before;
+    ::testing::Test::RecordProperty("cpu_ms", static_cast<int>(spent * 1000));
+    ::testing::Test::RecordProperty("version_failures", failures);
+    EXPECT_LT(spent, 0.3) << "CPU seconds in 5 s with the line hung up";
+    EXPECT_GE(failures, 2) << "the driver keeps trying";
+    EXPECT_LE(failures, 5) << "version queries in 5 s";
+    EXPECT_FALSE(ioboard_is_running());
 }
 } // namespace
 
@@ -65,18 +88,7 @@ TEST_F(HungUpSession, LineWithASilentBoardIsRetriedAtItsPaceAndNeverFound)
     hang_up_while_streaming(silent);
     if (!hung_up()) return;
     ASSERT_TRUE(wait_until([] { return ioboard_is_running() == 0; }));
-    const std::string failed = "I/O Board: Failed to get version information!";
-    const int before = test_log_count(failed);
-    const double cpu0 = process_cpu_seconds();
-    std::this_thread::sleep_for(std::chrono::seconds(5));
-    const double spent = process_cpu_seconds() - cpu0;
-    const int failures = test_log_count(failed) - before;
-    RecordProperty("cpu_ms", static_cast<int>(spent * 1000));
-    RecordProperty("version_failures", failures);
-    EXPECT_LT(spent, 0.3) << "CPU seconds in 5 s";
-    EXPECT_GE(failures, 2) << "the driver keeps trying";
-    EXPECT_LE(failures, 5) << "version queries in 5 s";
-    EXPECT_FALSE(ioboard_is_running());
+    expect_retries_at_a_silent_boards_pace([] {});
     U32 boot = 9, app = 9;
     EXPECT_EQ(ioboard_get_version_info(&boot, &app), 0);
     EXPECT_EQ(board->count("$x"), 1) << "only the first start: no answer was taken for the board";
@@ -108,27 +120,14 @@ TEST_F(Session, HungUpLineIsRetriedAtTheSilentBoardsPaceWithoutSpinning)
     const bool streaming = wait_until([] { return ioboard_is_running() == 1; });
 
     /* Killed while it streams: its end of the line closes with the process. */
-    const std::string failed = "I/O Board: Failed to get version information!";
-    const int before = test_log_count(failed);
-    const double cpu0 = process_cpu_seconds();
-    kill(pid, SIGKILL);
-    int status = 0;
-    EXPECT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(streaming);
-    std::this_thread::sleep_for(std::chrono::seconds(5));
-    const double spent = process_cpu_seconds() - cpu0;
-    const int failures = test_log_count(failed) - before;
-
-    /* The stream's 1 s read wait ends the link; a silent board is then retried about
-     * every 1.26 s (probe command, 250 ms pause, 10 ms pause, 1000 ms read wait): 5 s
-     * hold at most four passes, and a line that is dead is no reason to try faster. An idle driver spends
-     * next to no CPU; a spinning one a whole core. */
-    RecordProperty("cpu_ms", static_cast<int>(spent * 1000));
-    RecordProperty("version_failures", failures);
-    EXPECT_LT(spent, 0.3) << "CPU seconds in 5 s with the line hung up";
-    EXPECT_GE(failures, 2) << "the driver keeps trying";
-    EXPECT_LE(failures, 5) << "version queries in 5 s";
-    EXPECT_FALSE(ioboard_is_running());
+    expect_retries_at_a_silent_boards_pace(
+        [&]
+        {
+            kill(pid, SIGKILL);
+            int status = 0;
+            EXPECT_EQ(waitpid(pid, &status, 0), pid);
+        });
+    EXPECT_TRUE(streaming) << "the board program never streamed";
     EXPECT_EQ(ioboard_close(), 1);
 }
 #endif
