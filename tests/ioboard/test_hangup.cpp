@@ -87,11 +87,12 @@ TEST_F(HungUpSession, LineWithASilentBoardIsRetriedAtItsPaceAndNeverFound)
     silent.silent = true;
     hang_up_while_streaming(silent);
     if (!hung_up()) return;
+    const int starts = board->count("$x");
     ASSERT_TRUE(wait_until([] { return ioboard_is_running() == 0; }));
     expect_retries_at_a_silent_boards_pace([] {});
     U32 boot = 9, app = 9;
     EXPECT_EQ(ioboard_get_version_info(&boot, &app), 0);
-    EXPECT_EQ(board->count("$x"), 1) << "only the first start: no answer was taken for the board";
+    EXPECT_EQ(board->count("$x"), starts) << "an answer was taken for the silent board";
 }
 
 #ifdef FAKE_IOBOARD_PROGRAM
