@@ -15,7 +15,8 @@
  *   5. EEPROM image lock
  *   6. CAN driver port state, event driver callback slot
  *   7. leaves, under which nothing is locked: the mutex inside each event record, the
- *      screen manager's internal lock (never held while a callback or hook runs)
+ *      screen manager's internal lock (never held while a callback or hook runs), each
+ *      serial port's lock (a write under the I/O board driver mutex takes it)
  * Mutexes that the real-time signal thread (SCHED_RR 99) or the I/O board thread
  * (SCHED_RR 50) can wait on are priority-inheriting (PTHREAD_PRIO_INHERIT) on the
  * terminal; kit mutexes and event records always are. */

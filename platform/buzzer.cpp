@@ -46,13 +46,17 @@ void switch_off_unless_muted(void)
  * beep. So the driver counts the off calls still to come (entries in the table and calls
  * already collected); only the last of them belongs to the latest beep. */
 U32 m_offCallsToCome = 0;
+/* Whether that last call switches off: only while the latest request was a timed beep. A
+ * later buzzer_out (a continuous tone, or a beep switched off and a tone on again) wins
+ * over the beep's timer, which then runs out without a say. */
+bool m_offTimerOwnsTone = false;
 
 void _buzzer_timer_callback(void)
 {
     Guard guard;
     if (m_offCallsToCome > 0) --m_offCallsToCome;
     if (m_offCallsToCome > 0) return; /* a later beep's timer is still to come */
-    switch_off_unless_muted();
+    if (m_offTimerOwnsTone) switch_off_unless_muted();
 }
 } // namespace
 
@@ -61,13 +65,18 @@ void buzzer_init(void)
     Guard guard;
     /* Started after the timers: no off timer of an earlier start is left in their table. */
     m_offCallsToCome = 0;
+    m_offTimerOwnsTone = false;
     switch_off_unless_muted();
 }
 
 void buzzer_out(U32 on)
 {
     Guard guard;
-    if (m_isMuted || on == m_isBuzzerOn) return;
+    if (m_isMuted) return;
+    /* Also when the buzzer already sounds from a beep: from now on the tone is this
+     * call's, not the beep's. */
+    m_offTimerOwnsTone = false;
+    if (on == m_isBuzzerOn) return;
     write_attribute(BUZZER_LED, on ? TONE_ON : TONE_OFF);
     m_isBuzzerOn = on;
 }
@@ -81,6 +90,7 @@ void buzzer_out_timed(U32 ms)
      * registration and the switch-on. */
     if (timer_deregister(_buzzer_timer_callback) && m_offCallsToCome > 0) --m_offCallsToCome;
     if (timer_register(_buzzer_timer_callback, ms, 0)) ++m_offCallsToCome;
+    m_offTimerOwnsTone = true;
     if (!m_isMuted && !m_isBuzzerOn)
     {
         write_attribute(BUZZER_LED, TONE_ON);

@@ -2,11 +2,11 @@
  * data, update and thread units share. Not for use outside platform/ioboard_*.cpp and
  * their tests.
  *
- * Locking: open and close are serialised by a lock of their own, taken first; m_mutex
- * is a leaf lock (nothing else is taken while it is held) and is never
- * held across a serial wait or a pause, except that a settings push writes one sentence
- * under it. The probe has a lock of its own, so accessors never wait for the probe's
- * serial exchange. Fields the thread writes without m_mutex are atomics. */
+ * Locking: open and close are serialised by a lock of their own, taken first; under
+ * m_mutex nothing else is taken but the serial port's own lock, for the one sentence a
+ * settings push writes under it; it is never held across a serial wait or a pause. The
+ * probe has a lock of its own, so accessors never wait for the probe's serial exchange.
+ * Fields the thread writes without m_mutex are atomics. */
 #ifndef IOBOARD_PRIVATE_H
 #define IOBOARD_PRIVATE_H
 

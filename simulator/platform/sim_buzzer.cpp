@@ -48,13 +48,17 @@ void switch_off_unless_muted(void)
  * come (entries in the table and calls already collected); only the last of them belongs
  * to the latest beep. */
 U32 m_offCallsToCome = 0;
+/* Whether that last call switches off: only while the latest request was a timed beep. A
+ * later buzzer_out (a continuous tone, or a beep switched off and a tone on again) wins
+ * over the beep's timer, which then runs out without a say. */
+bool m_offTimerOwnsTone = false;
 
 void _buzzer_timer_callback(void)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_offCallsToCome > 0) --m_offCallsToCome;
     if (m_offCallsToCome > 0) return; /* a later beep's timer is still to come */
-    switch_off_unless_muted();
+    if (m_offTimerOwnsTone) switch_off_unless_muted();
 }
 } // namespace
 
@@ -63,6 +67,7 @@ void buzzer_init(void)
     std::lock_guard<std::mutex> guard(m_lock);
     /* Started after the timers: no off timer of an earlier start is left in their table. */
     m_offCallsToCome = 0;
+    m_offTimerOwnsTone = false;
 }
 
 BOOL buzzer_is_muted(void)
@@ -74,8 +79,12 @@ BOOL buzzer_is_muted(void)
 void buzzer_out(U32 on)
 {
     std::lock_guard<std::mutex> guard(m_lock);
+    if (m_bMuted) return;
+    /* Also when the buzzer already sounds from a beep: from now on the tone is this
+     * call's, not the beep's. */
+    m_offTimerOwnsTone = false;
     const bool bOn = on != 0;
-    if (!m_bMuted && bOn != m_bOn)
+    if (bOn != m_bOn)
     {
         send(bOn ? BUZZER_ON_VALUE : BUZZER_OFF_VALUE);
         m_bOn = bOn;
@@ -90,6 +99,7 @@ void buzzer_out_timed(U32 ms)
      * beep goes on for the new length. */
     if (timer_deregister(_buzzer_timer_callback) && m_offCallsToCome > 0) --m_offCallsToCome;
     if (timer_register(_buzzer_timer_callback, ms, 0)) ++m_offCallsToCome;
+    m_offTimerOwnsTone = true;
     if (!m_bMuted && !m_bOn)
     {
         send(BUZZER_ON_VALUE);

@@ -32,7 +32,8 @@ class Buzzer : public ::testing::Test
 protected:
     /* A known start: unmuted, silent, no off timer pending, nothing logged. The buzzer
      * starts after a fresh timer table, as the platform starts them. */
-    void SetUp() override
+    void SetUp() override { start_fresh(); }
+    void start_fresh()
     {
         buzzer_mute(0);
         buzzer_out(0);
@@ -123,6 +124,87 @@ TEST_F(Buzzer, TwoBeepsBetweenTheOldTimersCollectionAndItsCallLeaveTheLastOneWho
     buzzer_out_timed(20);
     fake_timer_advance_ms(20);
     EXPECT_EQ(led_writes(), (Texts{"127", "0", "127", "0"})) << "and the next beep after it is whole";
+}
+
+/* A continuous tone asked for after a timed beep (directly, or after switching the beep
+ * off, or between the beep's due off timer's collection and its call) sounds until it
+ * is switched off: the earlier beep's off timer has no say over it. */
+struct ContinuousCase
+{
+    const char* name;
+    void (*ask)(void);
+    Texts whileSounding;
+};
+
+TEST_F(Buzzer, ContinuousToneAfterATimedBeepIsNotEndedByTheBeepsTimer)
+{
+    const ContinuousCase cases[] = {
+        {"off, then on",
+         []
+         {
+             buzzer_out(0);
+             buzzer_out(1);
+         },
+         {"127", "0", "127"}},
+        {"on while the beep sounds", [] { buzzer_out(1); }, {"127"}},
+        {"off, then on, after the off timer was collected",
+         []
+         {
+             fake_timer_advance_ms(90);
+             fake_timer_run_in_the_gap(
+                 []
+                 {
+                     buzzer_out(0);
+                     buzzer_out(1);
+                 });
+         },
+         {"127", "0", "127"}},
+    };
+    for (const ContinuousCase& c : cases)
+    {
+        start_fresh();
+        buzzer_out_timed(100);
+        c.ask();
+        fake_timer_advance_ms(500);
+        EXPECT_EQ(led_writes(), c.whileSounding) << c.name << ": the tone was ended by the beep's timer";
+        buzzer_out(0);
+        Texts ended = c.whileSounding;
+        ended.push_back("0");
+        EXPECT_EQ(led_writes(), ended) << c.name << ": switched off when asked";
+    }
+}
+
+/* The other way round: a timed beep asked for during a continuous tone ends it after
+ * the beep's length, the later call winning. */
+TEST_F(Buzzer, TimedBeepDuringAContinuousToneEndsItAfterItsLength)
+{
+    buzzer_out(1);
+    fake_timer_advance_ms(200);
+    buzzer_out_timed(50);
+    fake_timer_advance_ms(40);
+    EXPECT_EQ(led_writes(), (Texts{"127"}));
+    fake_timer_advance_ms(10);
+    EXPECT_EQ(led_writes(), (Texts{"127", "0"}));
+}
+
+/* Beep, mute, beep while muted, unmute: silent from the mute on, nothing sounds again on
+ * the unmute or when either timer runs out, and the next beep is whole. */
+TEST_F(Buzzer, BeepMuteBeepWhileMutedUnmuteStaysSilentUntilTheNextBeep)
+{
+    buzzer_out_timed(300);
+    fake_timer_advance_ms(50);
+    buzzer_mute(1);
+    buzzer_out_timed(100);
+    fake_timer_advance_ms(50);
+    buzzer_mute(0);
+    EXPECT_EQ(led_writes(), (Texts{"127", "0"}));
+    fake_timer_advance_ms(400);
+    EXPECT_EQ(led_writes(), (Texts{"127", "0"}));
+    buzzer_out_timed(30);
+    fake_timer_advance_ms(20);
+    EXPECT_EQ(led_writes(), (Texts{"127", "0", "127"}));
+    fake_timer_advance_ms(10);
+    EXPECT_EQ(led_writes(), (Texts{"127", "0", "127", "0"}));
 }
 
 TEST_F(Buzzer, BeepWhileMutedIsSilentButItsTimerStillRuns)

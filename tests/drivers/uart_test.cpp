@@ -9,6 +9,7 @@
 #include <mutex>
 #include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <termios.h>
 #include <thread>
@@ -102,6 +103,18 @@ protected:
         }
         return got;
     }
+    /* What the far end has to read now, without waiting. */
+    std::string waiting_at(U32 port)
+    {
+        std::string got;
+        struct pollfd pfd = {masters[port], POLLIN, 0};
+        char buffer[256];
+        ssize_t n = 0;
+        while (poll(&pfd, 1, 0) == 1 && (pfd.revents & POLLIN) &&
+               (n = read(masters[port], buffer, sizeof(buffer))) > 0)
+            got.append(buffer, static_cast<size_t>(n));
+        return got;
+    }
     struct termios settings(U32 port)
     {
         struct termios tio = {};
@@ -116,6 +129,32 @@ protected:
     {
         close(masters[port]);
         masters[port] = -1;
+    }
+
+    /* Hangs the line up as a lost carrier does: every descriptor open on the port's
+     * device then reads 0 bytes and fails to write, the line's settings are back to the
+     * defaults, and the device can be opened again. False where it is refused (it
+     * needs CAP_SYS_ADMIN). */
+    bool hang_up_line(U32 port)
+    {
+        const int fd = open(dir.file("ttySP" + std::to_string(port)).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) return false;
+        const bool done = ioctl(fd, TIOCVHANGUP) == 0;
+        close(fd);
+        return done;
+    }
+    /* The port's settings once it works again: the speed code 8 (57600 bit/s, not the
+     * line's default) and two stop bits that the tests open it with, raw. */
+    void expect_settings_of_the_open(U32 port, const char* when)
+    {
+        const struct termios tio = settings(port);
+        EXPECT_EQ(cfgetispeed(&tio), B57600) << when;
+        EXPECT_EQ(cfgetospeed(&tio), B57600) << when;
+        EXPECT_NE(tio.c_cflag & CSTOPB, 0u) << when;
+        EXPECT_EQ(tio.c_cflag & CLOCAL, 0u) << when;
+        EXPECT_EQ(tio.c_lflag, 0u) << when;
+        EXPECT_EQ(tio.c_oflag, 0u) << when;
+        EXPECT_EQ(tio.c_cc[VMIN], 0) << when;
     }
 
     TempDir dir;
@@ -305,6 +344,66 @@ TEST_F(Uart, WaitOnAHungUpLineFailsWithoutSpinning)
     EXPECT_EQ(delivered, 0);
     EXPECT_LT(spent, 0.3) << "CPU seconds in 2 s of waits on a hung-up line";
     EXPECT_LE(waits, 12) << "each 200 ms wait returned early";
+}
+
+/* A line that hung up while its far end is still there (a carrier that came back): the
+ * wait that meets the hang-up fails after its time, as on a silent line, and the port
+ * then works again with the settings it was opened with. */
+TEST_F(Uart, PolledPortOnAHungUpLineWorksAgainWithItsSettings)
+{
+    ASSERT_EQ(uart_open(2, 8, 1, 1, 0, nullptr), 1);
+    if (!hang_up_line(2)) GTEST_SKIP() << "the line cannot be hung up here (TIOCVHANGUP)";
+    U8 buffer[16];
+    U32 count = 5;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(uart_read_buffer_wait(2, buffer, sizeof(buffer), 300, &count), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 295ms) << "the failed wait still takes its time";
+    EXPECT_EQ(count, 0u);
+
+    expect_settings_of_the_open(2, "after the hang-up");
+    send(2, "again");
+    std::string got;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (got.size() < 5 && std::chrono::steady_clock::now() < deadline)
+        if (uart_read_buffer_wait(2, buffer, sizeof(buffer), 500, &count) == 1)
+            got.append(reinterpret_cast<char*>(buffer), count);
+    EXPECT_EQ(got, "again");
+    const U8 back[] = {'b', 'a', 'c', 'k'};
+    EXPECT_EQ(uart_write_buffer(2, back, sizeof(back)), 1);
+    EXPECT_EQ(from_port(2, 4), "back");
+}
+
+/* The same for a port read by its receive thread, while the test thread writes through
+ * the port: what the far end sends after the hang-up reaches the callback, and what is
+ * written reaches the far end, once the port is open again. */
+TEST_F(Uart, CallbackPortOnAHungUpLineWorksAgainWithItsSettings)
+{
+    ASSERT_EQ(uart_open(0, 8, 1, 1, 0, collect), 1);
+    send(0, "before");
+    ASSERT_EQ(received_at_least(6), "before");
+    if (!hang_up_line(0)) GTEST_SKIP() << "the line cannot be hung up here (TIOCVHANGUP)";
+
+    /* Sent again and again: what comes before the port is open again is lost, as on a
+     * real line. */
+    const U8 ping[] = {'p', 'i', 'n', 'g'};
+    std::string farEnd;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline &&
+           (received().find("after") == std::string::npos || farEnd.find("ping") == std::string::npos))
+    {
+        send(0, "after");
+        uart_write_buffer(0, ping, sizeof(ping));
+        std::this_thread::sleep_for(100ms);
+        farEnd += waiting_at(0);
+    }
+    EXPECT_EQ(received().rfind("before", 0), 0u);
+    EXPECT_NE(received().find("after"), std::string::npos)
+        << "nothing reached the callback after the hang-up";
+    EXPECT_NE(farEnd.find("ping"), std::string::npos) << "nothing written reached the far end";
+    expect_settings_of_the_open(0, "after the hang-up");
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(uart_close(0), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s) << "the receive thread still stops";
 }
 
 TEST_F(Uart, ReopeningWithoutCallbackStopsTheReceiveThread)

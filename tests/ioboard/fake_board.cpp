@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -187,6 +188,13 @@ void FakeBoard::send_raw(const std::string& bytes)
 {
     std::lock_guard<std::mutex> g(m_lock);
     write_bytes(bytes);
+}
+
+bool FakeBoard::hang_up()
+{
+    /* The hung-up holder stays open: it still counts as an opener of the terminal side,
+     * so the master never sees the line closed. */
+    return m_slaveFd >= 0 && ioctl(m_slaveFd, TIOCVHANGUP) == 0;
 }
 
 bool FakeBoard::in_application()

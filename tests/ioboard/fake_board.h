@@ -90,6 +90,12 @@ public:
     Misbehaviour misbehaviour();
     /* Sends raw bytes now (scripted replies and noise). */
     void send_raw(const std::string& bytes);
+    /* Pseudo-terminal only: hangs the line up as a lost carrier does (TIOCVHANGUP on
+     * its terminal side): every descriptor open on it then reads 0 bytes and fails to
+     * write for good, and the line's settings are back to the defaults; opening it
+     * again gives a working line. The board goes on serving. False when the hang-up
+     * was refused (it needs CAP_SYS_ADMIN). */
+    bool hang_up();
 
     /* ---- Observe ---- */
     bool in_application();

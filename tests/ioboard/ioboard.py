@@ -44,10 +44,10 @@ class FakeBoard:
             self.proc.kill()
 
 
-def guest_run(t, g, board_args, seconds=120):
+def guest_run(t, g, board_args, seconds=120, mode='run'):
     board = FakeBoard(t, g, *board_args)
     try:
-        p = g.spawn([g.probe('ioboard-guest'), 'run', str(seconds)], name='ioboard')
+        p = g.spawn([g.probe('ioboard-guest'), mode, str(seconds)], name='ioboard')
         status = p.wait(seconds + 60)
         return p, status
     finally:
@@ -76,6 +76,19 @@ def case_update(t):
     t.check('I/O Board: Init - Bootloader v3, Application v6, Hardware 0x21' in log, 'restart: %s' % log)
 
 
+def case_hangup(t):
+    """The line hangs up under the driver on the real serial driver (ttyS1), as a lost
+    carrier does, while the board goes on serving: the link must run again. On the host
+    it does in about 1.5 s; 60 s is the guest program's generous limit."""
+    g = t.boot()
+    p, status = guest_run(t, g, ['--app-version', '7'], 60, 'hangup')
+    log = p.log()
+    print('\n'.join(line for line in log.splitlines() if line.startswith('ioboard-guest:')))
+    t.check('ioboard-guest: link lost after' in log, 'the hang-up ended the link: %s' % log)
+    t.check('ioboard-guest: running again after' in log, 'running again: %s' % log)
+    t.equal(status, 'exit 0', 'guest result (%s)' % log)
+
+
 def case_absent(t):
     g = t.boot()
     p = g.spawn([g.probe('ioboard-guest'), 'absent'], name='absent')
@@ -88,4 +101,5 @@ def case_absent(t):
 
 
 if __name__ == '__main__':
-    rig.main({'streaming': case_streaming, 'update': case_update, 'absent': case_absent})
+    rig.main({'streaming': case_streaming, 'update': case_update, 'absent': case_absent,
+              'hangup': case_hangup})

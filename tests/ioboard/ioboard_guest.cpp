@@ -3,13 +3,20 @@
  *   ioboard-guest run SECONDS     open, wait until running, print the readings as the
  *                                 application sends them, push a duty, close
  *   ioboard-guest absent          probe without a board and print how long it took
+ *   ioboard-guest hangup SECONDS  open, wait until running, hang the line up as a lost
+ *                                 carrier does (TIOCVHANGUP), and wait until the link
+ *                                 is lost and running again
  * Exit 0 when the driver did what the mode expects. */
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <thread>
+#include <unistd.h>
 
 #include "ioboard_private.h"
 
@@ -64,6 +71,44 @@ int run(int seconds)
     return 0;
 }
 
+/* Waits up to `seconds` for the link to be running (or not). */
+bool wait_running(bool running, int seconds)
+{
+    const auto t0 = clk::now();
+    while ((ioboard_is_running() == 1) != running && ms_since(t0) < seconds * 1000L)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return (ioboard_is_running() == 1) == running;
+}
+
+int hangup(int seconds)
+{
+    if (!ioboard_open() || !wait_running(true, seconds))
+    {
+        printf("ioboard-guest: not running after %d s\n", seconds);
+        ioboard_close();
+        return 1;
+    }
+    const int fd = open("/dev/ttySP2", O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0 || ioctl(fd, TIOCVHANGUP) != 0)
+    {
+        printf("ioboard-guest: hang-up refused\n");
+        ioboard_close();
+        return 1;
+    }
+    close(fd);
+    const auto t0 = clk::now();
+    const bool lost = wait_running(false, seconds);
+    printf("ioboard-guest: link %s after %ld ms\n", lost ? "lost" : "not lost", ms_since(t0));
+    const bool back = lost && wait_running(true, seconds);
+    if (back)
+        printf("ioboard-guest: running again after %ld ms\n", ms_since(t0));
+    else
+        printf("ioboard-guest: not running again after %ld ms\n", ms_since(t0));
+    fflush(stdout);
+    ioboard_close();
+    return back ? 0 : 1;
+}
+
 int absent(void)
 {
     const auto t0 = clk::now();
@@ -79,6 +124,7 @@ int main(int argc, char** argv)
     setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc >= 2 && strcmp(argv[1], "run") == 0) return run(argc >= 3 ? atoi(argv[2]) : 60);
     if (argc >= 2 && strcmp(argv[1], "absent") == 0) return absent();
-    fprintf(stderr, "usage: ioboard-guest run SECONDS | absent\n");
+    if (argc >= 2 && strcmp(argv[1], "hangup") == 0) return hangup(argc >= 3 ? atoi(argv[2]) : 60);
+    fprintf(stderr, "usage: ioboard-guest run SECONDS | absent | hangup SECONDS\n");
     return 2;
 }

@@ -1,8 +1,10 @@
 /* The driver over the terminal's own serial port driver when the board's line hangs up:
- * the fake board program is killed while it streams, so the port polls readable, reads
- * nothing and refuses writes for as long as it stays open. */
+ * as a lost carrier does (the line hung up under the driver, the board still there), and
+ * for good (the fake board program killed while it streams). A hung-up descriptor polls
+ * readable, reads nothing and refuses writes for as long as it stays open. */
 #include "session_fixture.h"
 
+#include <functional>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -19,7 +21,79 @@ double process_cpu_seconds()
     return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
            static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
 }
+
+/* Ends the line with `cut` (nothing when it is dead already) and watches the driver for
+ * 5 s: the stream's 1 s read wait ends the link; a silent board is then retried about
+ * every 1.26 s (probe command, 250 ms pause, 10 ms pause, 1000 ms read wait): 5 s hold
+ * at most four passes, and a line that is dead is no reason to try faster. An idle
+ * driver spends next to no CPU; a spinning one a whole core. */
+void expect_retries_at_a_silent_boards_pace(const std::function<void()>& cut)
+{
+    const std::string failed = "I/O Board: Failed to get version information!";
+    const int before = test_log_count(failed);
+    const double cpu0 = process_cpu_seconds();
+    cut();
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const double spent = process_cpu_seconds() - cpu0;
+    const int failures = test_log_count(failed) - before;
+    ::testing::Test::RecordProperty("cpu_ms", static_cast<int>(spent * 1000));
+    ::testing::Test::RecordProperty("version_failures", failures);
+    EXPECT_LT(spent, 0.3) << "CPU seconds in 5 s with the line hung up";
+    EXPECT_GE(failures, 2) << "the driver keeps trying";
+    EXPECT_LE(failures, 5) << "version queries in 5 s";
+    EXPECT_FALSE(ioboard_is_running());
+}
 } // namespace
+
+/* Sessions whose line hangs up while the board streams. */
+class HungUpSession : public Session
+{
+protected:
+    /* The board behaves as `from` says from the hang-up on. Skips the test where the
+     * system refuses the hang-up. */
+    void hang_up_while_streaming(const fakeio::Misbehaviour& from = {})
+    {
+        board->install_application(7);
+        board->start();
+        ASSERT_TRUE(ioboard_open());
+        ASSERT_TRUE(wait_until([] { return ioboard_is_running() == 1; }));
+        board->set_misbehaviour(from);
+        if (!board->hang_up()) GTEST_SKIP() << "the line cannot be hung up here (TIOCVHANGUP)";
+    }
+    bool hung_up() { return !IsSkipped() && !HasFatalFailure(); }
+};
+
+/* The board is there and serving all along: once the driver has noticed the dead line
+ * (the stream's 1 s read wait) it must find the board again as after a silent spell, a
+ * probe pass (about 1.26 s) and the start-up check later. 20 s is generous. */
+TEST_F(HungUpSession, LineComesBackRunningWhileTheBoardServes)
+{
+    hang_up_while_streaming();
+    if (!hung_up()) return;
+    const auto hungUp = std::chrono::steady_clock::now();
+    ASSERT_TRUE(wait_until([] { return ioboard_is_running() == 0; })) << "the dead line was never noticed";
+    const bool back = wait_until([] { return ioboard_is_running() == 1; }, 20000);
+    RecordProperty("running_again_ms", static_cast<int>(seconds_since(hungUp) * 1000));
+    EXPECT_TRUE(back) << "not running again " << seconds_since(hungUp) << " s after the hang-up";
+    EXPECT_GE(board->count("$x"), 2) << "the board's application was started again";
+    EXPECT_TRUE(logged("I/O Board: Timeout receiving data!"));
+}
+
+/* The same hang-up with the board gone silent: a board that does not answer is still not
+ * found, and it is retried at a silent board's pace without spinning. */
+TEST_F(HungUpSession, LineWithASilentBoardIsRetriedAtItsPaceAndNeverFound)
+{
+    fakeio::Misbehaviour silent;
+    silent.silent = true;
+    hang_up_while_streaming(silent);
+    if (!hung_up()) return;
+    const int starts = board->count("$x");
+    ASSERT_TRUE(wait_until([] { return ioboard_is_running() == 0; }));
+    expect_retries_at_a_silent_boards_pace([] {});
+    U32 boot = 9, app = 9;
+    EXPECT_EQ(ioboard_get_version_info(&boot, &app), 0);
+    EXPECT_EQ(board->count("$x"), starts) << "an answer was taken for the silent board";
+}
 
 #ifdef FAKE_IOBOARD_PROGRAM
 TEST_F(Session, HungUpLineIsRetriedAtTheSilentBoardsPaceWithoutSpinning)
@@ -47,27 +121,14 @@ TEST_F(Session, HungUpLineIsRetriedAtTheSilentBoardsPaceWithoutSpinning)
     const bool streaming = wait_until([] { return ioboard_is_running() == 1; });
 
     /* Killed while it streams: its end of the line closes with the process. */
-    const std::string failed = "I/O Board: Failed to get version information!";
-    const int before = test_log_count(failed);
-    const double cpu0 = process_cpu_seconds();
-    kill(pid, SIGKILL);
-    int status = 0;
-    EXPECT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(streaming);
-    std::this_thread::sleep_for(std::chrono::seconds(5));
-    const double spent = process_cpu_seconds() - cpu0;
-    const int failures = test_log_count(failed) - before;
-
-    /* The stream's 1 s read wait ends the link; a silent board is then retried about
-     * every 1.26 s (probe command, 250 ms pause, 10 ms pause, 1000 ms read wait): 5 s
-     * hold at most four passes, and a line that is dead is no reason to try faster. An idle driver spends
-     * next to no CPU; a spinning one a whole core. */
-    RecordProperty("cpu_ms", static_cast<int>(spent * 1000));
-    RecordProperty("version_failures", failures);
-    EXPECT_LT(spent, 0.3) << "CPU seconds in 5 s with the line hung up";
-    EXPECT_GE(failures, 2) << "the driver keeps trying";
-    EXPECT_LE(failures, 5) << "version queries in 5 s";
-    EXPECT_FALSE(ioboard_is_running());
+    expect_retries_at_a_silent_boards_pace(
+        [&]
+        {
+            kill(pid, SIGKILL);
+            int status = 0;
+            EXPECT_EQ(waitpid(pid, &status, 0), pid);
+        });
+    EXPECT_TRUE(streaming) << "the board program never streamed";
     EXPECT_EQ(ioboard_close(), 1);
 }
 #endif

@@ -209,4 +209,67 @@ TEST_F(ShellBuzzer, TwoBeepsBetweenTheOldTimersCollectionAndItsCallLeaveTheLastO
     timer_process();
     EXPECT_EQ(step(), (std::vector<U16>{127, 0})) << "and the next beep after it is whole";
 }
+
+/* A continuous tone asked for after a timed beep of 100 ms (10 ticks) sounds until it is
+ * switched off: directly, after switching the beep off, or between the tick thread's
+ * collection of the beep's due off timer and its call (a timer of the test, registered
+ * before the beep and so called before its off timer in the same tick, asks for it). */
+void off_then_on(void)
+{
+    buzzer_out(0);
+    buzzer_out(1);
+}
+
+struct ContinuousCase
+{
+    const char* name;
+    bool inTheGap;
+    void (*ask)(void);
+    std::vector<U16> asked; /* sent by the request */
+};
+
+TEST_F(ShellBuzzer, ContinuousToneAfterATimedBeepIsNotEndedByTheBeepsTimer)
+{
+    const ContinuousCase cases[] = {
+        {"off, then on", false, off_then_on, {0, 127}},
+        {"on while the beep sounds", false, [] { buzzer_out(1); }, {}},
+        {"off, then on, after the off timer was collected", true, off_then_on, {0, 127}},
+    };
+    for (const ContinuousCase& c : cases)
+    {
+        if (c.inTheGap)
+        {
+            ASSERT_EQ(timer_register(c.ask, 100, 0), 1);
+        }
+        buzzer_out_timed(100);
+        EXPECT_EQ(step(c.name), std::vector<U16>{127}) << c.name;
+        if (!c.inTheGap) c.ask();
+        for (int tick = 0; tick < 30; ++tick)
+            timer_process();
+        EXPECT_EQ(step(c.name), c.asked) << c.name << ": the tone was ended by the beep's timer";
+        buzzer_out(0);
+        EXPECT_EQ(step(c.name), std::vector<U16>{0}) << c.name << ": switched off when asked";
+    }
+}
+
+/* Beep, mute, beep while muted, unmute: the mute sends 0 at once, then nothing is sent on
+ * the muted beep, on the unmute or when either timer runs out, and the next beep is
+ * whole. */
+TEST_F(ShellBuzzer, BeepMuteBeepWhileMutedUnmuteStaysSilentUntilTheNextBeep)
+{
+    buzzer_out_timed(300);
+    EXPECT_EQ(step("beep"), std::vector<U16>{127});
+    buzzer_mute(1);
+    EXPECT_EQ(step("mute"), std::vector<U16>{0});
+    buzzer_out_timed(100);
+    EXPECT_EQ(step("beep while muted"), std::vector<U16>{});
+    buzzer_mute(0);
+    EXPECT_EQ(step("unmute"), std::vector<U16>{});
+    for (int tick = 0; tick < 40; ++tick)
+        timer_process();
+    EXPECT_EQ(step("both timers run out"), std::vector<U16>{});
+    buzzer_out_timed(10);
+    timer_process();
+    EXPECT_EQ(step("next beep"), (std::vector<U16>{127, 0}));
+}
 } // namespace
