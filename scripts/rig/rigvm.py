@@ -332,6 +332,12 @@ class Machine:
             self._sock_dir = None
         return self.proc.returncode if self.proc else None
 
+    def never_came_up(self):
+        """The guest never reached its agent, and neither init nor the hard limit ended
+        it: a boot that stalled."""
+        return (self._agent_hello is None and not self.killed_by_limit
+                and 'RIG-RESULT' not in self.console())
+
     def console(self):
         try:
             with open(self.console_path, 'rb') as f:

@@ -546,17 +546,35 @@ class Test:
         config = ('RIG_PROBES=%s\nRIG_FB_MODE="%d %d"\nRIG_CAN_PEER_BITRATE=%d\n'
                   % (_q(self.probes), fb_mode[0], fb_mode[1], can_peer_bitrate))
         label = name or 'vm%d' % (len(self.guests) + 1)
-        machine = rigvm.Machine(self.rig_dir, os.path.join(self.work, self.run_name, label),
-                                name=label, config=config, share_files=files,
-                                watchdog_action=watchdog_action, hard_limit=hard_limit,
-                                display=display, host_dirs=self._host_dirs(host_dirs))
-        guest = Guest(self, machine, {'kernel_release_standin': kernel_release_standin,
-                                      'fb_mode': fb_mode})
+        run_dir = os.path.join(self.work, self.run_name, label)
+
+        def machine():
+            return rigvm.Machine(self.rig_dir, run_dir, name=label, config=config, share_files=files,
+                                 watchdog_action=watchdog_action, hard_limit=hard_limit,
+                                 display=display, host_dirs=self._host_dirs(host_dirs))
+        guest = Guest(self, machine(), {'kernel_release_standin': kernel_release_standin,
+                                        'fb_mode': fb_mode})
         self.guests.append(guest)
         try:
-            machine.start(boot_timeout)
+            guest.machine.start(boot_timeout)
         except RigError as e:
-            raise TestFailure('boot: %s' % e)
+            # A guest that never reached its agent has run none of the test: on a loaded
+            # host the emulated boot has been seen to stall before init said a word. That
+            # is the equipment, not the program under test, so it is booted once more; the
+            # stalled boot's folder is kept beside the new one.
+            if not guest.machine.never_came_up():
+                raise TestFailure('boot: %s' % e)
+            guest.machine.stop()
+            stalled = run_dir + '-stalled'
+            shutil.rmtree(stalled, ignore_errors=True)
+            os.rename(run_dir, stalled)
+            print('rig: %s: %s (console: %r); booting it again, the stalled boot kept in %s'
+                  % (label, e, guest.machine.console()[-200:], stalled), flush=True)
+            guest.machine = machine()
+            try:
+                guest.machine.start(boot_timeout)
+            except RigError as e2:
+                raise TestFailure('boot: %s, and again at the second boot: %s' % (e, e2))
         return guest
 
     def _host_dirs(self, extra):
