@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <direct.h>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include "eeprom.h"
 #include "files.h"
@@ -94,6 +95,34 @@ TEST_F(ShellFiles, UnknownLocationsAreRefusedByEveryCall)
     EXPECT_EQ(FileExists(FOLDERLOC_TMP, "moved.txt"), 0);
     EXPECT_EQ(FolderExists(FOLDERLOC_APP, "made"), 0);
     EXPECT_EQ(FolderExists(FOLDERLOC_APP, "deep"), 0);
+}
+
+/* A path that does not fit is refused, never cut: in the caller's buffer, and in the
+ * simulator's own 259 characters, where no file function reaches the cut name instead. */
+TEST_F(ShellFiles, PathThatDoesNotFitIsRefusedByEveryCall)
+{
+    char small[17]; /* "rootfs/tmp/abcdef" is 17 characters */
+    std::memset(small, 'X', sizeof small);
+    EXPECT_EQ(FolderGetFullPath(FOLDERLOC_TMP, "abcdef", small, sizeof small), 0);
+    EXPECT_STREQ(small, "");
+    char exact[18];
+    EXPECT_EQ(FolderGetFullPath(FOLDERLOC_TMP, "abcdef", exact, sizeof exact), 1);
+    EXPECT_STREQ(exact, "rootfs/tmp/abcdef");
+
+    const std::string name(300, 'n');
+    char big[1024];
+    std::memset(big, 'X', sizeof big);
+    EXPECT_EQ(FolderGetFullPath(FOLDERLOC_TMP, name.c_str(), big, sizeof big), 0);
+    EXPECT_STREQ(big, "");
+    FILE_T* pFile = FileOpen(FOLDERLOC_TMP, name.c_str(), "w");
+    EXPECT_EQ(pFile, nullptr);
+    FileClose(pFile);
+    EXPECT_EQ(FolderCreate(FOLDERLOC_TMP, (name + "d").c_str()), 0);
+    EXPECT_EQ(FolderCreateRecursive(FOLDERLOC_TMP, (name + "/e").c_str()), 0);
+    /* Nothing was made under the name cut to 259 characters ("rootfs/tmp/" is 11). */
+    const std::string cut = name.substr(0, 259 - 11);
+    EXPECT_EQ(FileExists(FOLDERLOC_TMP, cut.c_str()), 0);
+    EXPECT_EQ(FolderExists(FOLDERLOC_TMP, cut.c_str()), 0);
 }
 
 TEST_F(ShellFiles, FolderExistsInsideOnlyBelowTheLocation)
