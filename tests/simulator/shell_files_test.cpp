@@ -9,6 +9,7 @@
 #include "eeprom.h"
 #include "files.h"
 #include "platform_info.h"
+#include "own_folder.h"
 
 namespace
 {
@@ -17,24 +18,25 @@ class ShellFiles : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        char folder[MAX_PATH];
-        GetTempFileNameA(temp, "sft", 0, folder);
-        DeleteFileA(folder);
-        ASSERT_EQ(_mkdir(folder), 0);
+        m_folder = own_folder_make("sft");
+        ASSERT_FALSE(m_folder.empty());
         GetCurrentDirectoryA(MAX_PATH, m_previous);
-        ASSERT_EQ(_chdir(folder), 0);
+        ASSERT_EQ(_chdir(m_folder.c_str()), 0);
         for (int i = 0; i < FOLDERLOC_MAX; ++i)
         {
             FolderCreateRecursive(static_cast<FOLDERLOC_T>(i), "");
         }
     }
-    void TearDown() override { _chdir(m_previous); }
+    void TearDown() override
+    {
+        _chdir(m_previous);
+        own_folder_remove(m_folder);
+    }
 
     std::string config(const char* suffix) { return std::string(GetPlatformAppName()) + suffix; }
 
     char m_previous[MAX_PATH] = {};
+    std::string m_folder;
 };
 
 TEST_F(ShellFiles, FoldersAreCreatedAndTestedWithAnEmptyName)
