@@ -438,6 +438,24 @@ Ms since(std::chrono::steady_clock::time_point t)
     return std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - t);
 }
 
+// The link's connection to the test gateway, accepted there, with the poll thread
+// running; nullptr when either end failed.
+NetConnection* connect_polled(TestGateway& gw)
+{
+    net_start_poll_thread();
+    NetConnection* conn = net_connect(gw.address().c_str());
+    if (conn != nullptr && !gw.accept_peer())
+    {
+        net_close(conn);
+        return nullptr;
+    }
+    return conn;
+}
+
+// A message near the largest (payload 994): a peer whose buffers are full takes it in
+// pieces.
+constexpr U32 BIG_PAYLOAD = 980;
+
 // Sends big messages on conn until it is dropped or the time is up; keeps the longest
 // single send and the start of the send in progress.
 struct Flood
@@ -449,11 +467,11 @@ struct Flood
     {
         while (net_is_connection(conn) && since(start).count() < limitMs)
         {
-            U8* p = net_alloc_payload(980);
-            std::memset(p, 0x55, 980);
+            U8* p = net_alloc_payload(BIG_PAYLOAD);
+            std::memset(p, 0x55, BIG_PAYLOAD);
             const auto t = std::chrono::steady_clock::now();
             currentStartMs = since(start).count();
-            net_send(conn, PELMARNET_TYPE_UART_DATA, p, 980);
+            net_send(conn, PELMARNET_TYPE_UART_DATA, p, BIG_PAYLOAD);
             currentStartMs = -1;
             longestMs = std::max<long long>(longestMs, since(t).count());
         }
@@ -469,10 +487,8 @@ struct Flood
 TEST(LinksGateway, PeerThatStopsReadingIsDroppedAfterABoundedWait)
 {
     TestGateway gw(4096);
-    net_start_poll_thread();
-    NetConnection* conn = net_connect(gw.address().c_str());
+    NetConnection* conn = connect_polled(gw);
     ASSERT_NE(conn, nullptr);
-    ASSERT_TRUE(gw.accept_peer());
     // The peer never reads: sooner or later every buffer on the way is full.
     Flood flood;
     {
@@ -493,13 +509,11 @@ TEST(LinksGateway, PeerThatStopsReadingIsDroppedAfterABoundedWait)
 // takes bytes well within the second that a stall may last.
 TEST(LinksGateway, PeerThatReadsSlowlyIsNeverDroppedAndGetsEveryMessageInOrder)
 {
-    constexpr U32 PAYLOAD = 980;
+    constexpr U32 PAYLOAD = BIG_PAYLOAD;
     constexpr int SEND_FOR_MS = 8000;
     TestGateway gw(4096);
-    net_start_poll_thread();
-    NetConnection* conn = net_connect(gw.address().c_str());
+    NetConnection* conn = connect_polled(gw);
     ASSERT_NE(conn, nullptr);
-    ASSERT_TRUE(gw.accept_peer());
     std::atomic<U32> sent{0};
     std::atomic<bool> droppedWhileSending{false};
     Async sender(
@@ -582,14 +596,12 @@ TEST(LinksGateway, PeerThatReadsSlowlyIsNeverDroppedAndGetsEveryMessageInOrder)
 // The reader takes at most 512 bytes each 5 ms, as in the test above.
 TEST(LinksGateway, TwoSendersOnASlowReaderEachGetTheirMessagesWholeAndInOrder)
 {
-    constexpr U32 PAYLOAD = 980;
+    constexpr U32 PAYLOAD = BIG_PAYLOAD;
     constexpr int SEND_FOR_MS = 6000;
     constexpr U32 SENDERS = 2;
     TestGateway gw(4096);
-    net_start_poll_thread();
-    NetConnection* conn = net_connect(gw.address().c_str());
+    NetConnection* conn = connect_polled(gw);
     ASSERT_NE(conn, nullptr);
-    ASSERT_TRUE(gw.accept_peer());
     // Payload: u32 sender, u32 number, then bytes that tell sender and number.
     const auto fill = [](U8* p, U32 sender, U32 n)
     {
