@@ -6,8 +6,9 @@
  * then to the adapter, also when no gateway is connected. The adapter's answer decides
  * for the adapter: a frame it refused that the gateway took is kept and offered to it
  * again until it takes it, and counts as sent, so that the XCP transport does not offer
- * it again and the gateway gets it once; a frame that neither took is refused, and its
- * sender offers it again. */
+ * it again and the gateway gets it once; a frame that neither took, or that the full
+ * keep could not take, is refused (and in the latter case never sent to the gateway),
+ * and its sender offers it again. */
 #include "CAN_block_bus.h"
 
 #include "can_driver.h"
@@ -53,6 +54,5 @@ U32 CanBlock_Binding(CAN_PORTS_T ownPort)
 int32_T CanBlock_Send(CAN_PORTS_T port, CAN_MSG_T* pFrame)
 {
     if (pFrame == nullptr) return -1;
-    const bool toGateway = can_transmit_message(port, pFrame) == 0;
-    return can_adapter_write(port, block_binding(port), pFrame, toGateway ? 1 : 0);
+    return can_adapter_send(port, block_binding(port), pFrame);
 }

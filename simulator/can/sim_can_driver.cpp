@@ -79,12 +79,14 @@ struct AdapterFrame
     U32 flags;
 };
 
-/* Kept frames per port, oldest first; the lock also keeps the writes of a port in order
- * between the senders' threads and the receive pass. */
+/* Kept frames per port, oldest first, and the places promised to sends in progress; the
+ * lock also keeps the writes of a port in order between the senders' threads and the
+ * receive pass. */
 std::mutex m_adapterLock;
 std::array<std::array<AdapterFrame, SIM_CAN_ADAPTER_BACKLOG>, kPorts> m_kept{};
 std::array<U32, kPorts> m_keptFirst{};
 std::array<std::atomic<U32>, kPorts> m_keptCount{};
+std::array<U32, kPorts> m_reserved{};
 
 bool adapter_takes(U32 port, const AdapterFrame& f)
 {
@@ -102,26 +104,45 @@ bool offer_kept_locked(U32 port)
     }
     return true;
 }
+
+/* Promises the frame about to be sent a place at the adapter before the gateway gets it:
+ * the keep has room for it should the adapter refuse. A full keep is offered to the
+ * adapter first; false when it stays full, so the frame can go nowhere. Caller holds
+ * m_adapterLock. */
+bool reserve_locked(U32 port)
+{
+    const auto full = [port] { return m_keptCount[port] + m_reserved[port] >= SIM_CAN_ADAPTER_BACKLOG; };
+    if (full()) (void)offer_kept_locked(port);
+    if (full()) return false;
+    ++m_reserved[port];
+    return true;
+}
 } // namespace
 
-S32 can_adapter_write(U32 port, U32 binding, const CAN_MSG_T* pMsg, BOOL gatewayTook)
+S32 can_adapter_send(U32 port, U32 binding, CAN_MSG_T* pMsg)
 {
     if (port >= kPorts || pMsg == nullptr) return -1;
     // A port its block never opened has no adapter channel: the frame is the gateway's
     // alone. (Without the adapter library the write itself does nothing and reports 0.)
-    if (binding == CANLIB_BINDING_NONE) return gatewayTook ? 0 : -1;
+    if (binding == CANLIB_BINDING_NONE) return can_transmit_message(port, pMsg) == 0 ? 0 : -1;
+    {
+        std::lock_guard<std::mutex> lock(m_adapterLock);
+        if (!reserve_locked(port)) return -1;
+    }
+    // The gateway send may wait for a slow gateway: not under the lock, so a receive
+    // pass is not held up by it.
+    const bool gatewayTook = can_transmit_message(port, pMsg) == 0;
     AdapterFrame f{binding, pMsg->id, {}, pMsg->msg_length, can_adapter_write_flags(pMsg->extend)};
     if (f.length > CAN_CONTENT_MAX_LENGTH) f.length = CAN_CONTENT_MAX_LENGTH;
     std::memcpy(f.data, pMsg->msg_content, sizeof f.data);
     std::lock_guard<std::mutex> lock(m_adapterLock);
+    --m_reserved[port];
     if (offer_kept_locked(port) && adapter_takes(port, f)) return 0;
     if (!gatewayTook) return -1;
+    // The promised place: kept and reserved frames never exceed the keep.
     const U32 count = m_keptCount[port];
-    if (count < SIM_CAN_ADAPTER_BACKLOG)
-    {
-        m_kept[port][(m_keptFirst[port] + count) % SIM_CAN_ADAPTER_BACKLOG] = f;
-        m_keptCount[port] = count + 1;
-    }
+    m_kept[port][(m_keptFirst[port] + count) % SIM_CAN_ADAPTER_BACKLOG] = f;
+    m_keptCount[port] = count + 1;
     return 0;
 }
 
@@ -276,6 +297,7 @@ void can_sim_test_reset(void)
         {
             m_keptFirst[port] = 0;
             m_keptCount[port] = 0;
+            m_reserved[port] = 0;
         }
     }
     std::lock_guard<std::mutex> lock(m_lock);

@@ -16,6 +16,7 @@
 
 #include "gw_links.h"
 #include "gw_messages.h"
+#include "gw_send_whole.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -176,29 +177,21 @@ bool wait_writable(SOCKET s, Clock::time_point deadline)
     return select(0, nullptr, &writeSet, &exceptSet, &tv) != SOCKET_ERROR;
 }
 
-/* Hands the whole message to the socket; normally one send call. Every byte the socket
- * takes (room the peer made by reading) starts the stall limit again, so a slow peer only
- * slows this down; false when the peer took nothing for the whole limit, or on an error.
- * A message only partly sent then leaves the stream unusable: the caller closes. */
+/* Hands the whole message to the socket; normally one send call. A slow peer only slows
+ * this down (gw_send_whole); false when the peer took nothing for the whole stall limit,
+ * or on an error. A message only partly sent then leaves the stream unusable: the caller
+ * closes. */
 bool send_whole(SOCKET s, const U8* data, int size)
 {
-    auto stallEnd = Clock::now() + SEND_STALL_LIMIT;
-    while (size > 0)
+    const auto takeSome = [s](const U8* p, U32 n)
     {
-        const int n = send(s, reinterpret_cast<const char*>(data), size, 0);
-        if (n > 0)
-        {
-            data += n;
-            size -= n;
-            stallEnd = Clock::now() + SEND_STALL_LIMIT;
-            continue;
-        }
-        if (n != SOCKET_ERROR || WSAGetLastError() != WSAEWOULDBLOCK) return false;
-        const auto now = Clock::now();
-        if (now >= stallEnd) return false;
-        if (!wait_writable(s, std::min(stallEnd, now + SEND_RETRY_SLICE))) return false;
-    }
-    return true;
+        const int taken = send(s, reinterpret_cast<const char*>(p), static_cast<int>(n), 0);
+        if (taken > 0) return taken;
+        return taken == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK ? 0 : -1;
+    };
+    const auto waitRoom = [s](Clock::time_point until) { return wait_writable(s, until); };
+    return gw_send_whole(data, static_cast<U32>(size), SEND_STALL_LIMIT, SEND_RETRY_SLICE, takeSome,
+                         waitRoom);
 }
 } // namespace
 

@@ -58,15 +58,21 @@ bool write_temporary(const char* path)
 
 /* A failure leaves both files as they were, or, when only the last rename fails, the
  * previous image back as the main file; the image stays in memory and the next write
- * tries again. Nothing is reported, as on the terminal. */
+ * tries again. Nothing is reported, as on the terminal, but a name too long for its
+ * path, which the path forming says once. */
 void save_image(void)
 {
     char mainPath[SIM_PATH_SIZE];
     char oldPath[SIM_PATH_SIZE];
     char tmpPath[SIM_PATH_SIZE];
-    sim_form_path(FOLDERLOC_CONFIG, m_mainName, mainPath, sizeof mainPath);
-    sim_form_path(FOLDERLOC_CONFIG, m_oldName, oldPath, sizeof oldPath);
-    sim_form_path(FOLDERLOC_CONFIG, m_tmpName, tmpPath, sizeof tmpPath);
+    /* A name too long for its path is refused (and said) rather than cut into another
+     * file's name: then nothing is saved. */
+    if (!sim_form_path(FOLDERLOC_CONFIG, m_mainName, mainPath, sizeof mainPath) ||
+        !sim_form_path(FOLDERLOC_CONFIG, m_oldName, oldPath, sizeof oldPath) ||
+        !sim_form_path(FOLDERLOC_CONFIG, m_tmpName, tmpPath, sizeof tmpPath))
+    {
+        return;
+    }
     if (!write_temporary(tmpPath)) return;
     constexpr DWORD MOVE = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
     /* Only a complete main file becomes the fallback: a damaged one must not replace a

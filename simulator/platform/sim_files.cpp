@@ -32,7 +32,8 @@ stat_result stat_path(const char* path)
 namespace
 {
 /* The formed path in a buffer of the simulator's 260 characters; `known` is false (and
- * the text empty) for a location outside the folder table, which every call refuses. */
+ * the text empty) for a location outside the folder table and for a path that does not
+ * fit, which every call refuses. */
 struct SimPath
 {
     char text[SIM_PATH_SIZE];
@@ -51,8 +52,10 @@ BOOL FolderGetFullPath(FOLDERLOC_T location, const char* relPath, char* buffer, 
     {
         return 0;
     }
-    std::snprintf(buffer, size, "%s", path.text);
-    return path.known ? 1 : 0;
+    /* Refused rather than cut, as every path that does not fit. */
+    const bool fits = path.known && std::strlen(path.text) < size;
+    std::snprintf(buffer, size, "%s", fits ? path.text : "");
+    return fits ? 1 : 0;
 }
 
 U64 FolderGetFreeSpace(FOLDERLOC_T location, const char* relPath)

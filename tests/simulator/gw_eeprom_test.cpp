@@ -8,6 +8,7 @@
 #include "eeprom.h"
 #include "files.h"
 #include "platform_info.h"
+#include "own_folder.h"
 
 namespace
 {
@@ -16,17 +17,17 @@ class GwEeprom : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        char folder[MAX_PATH];
-        GetTempFileNameA(temp, "gwe", 0, folder);
-        DeleteFileA(folder);
-        ASSERT_EQ(_mkdir(folder), 0);
+        m_folder = own_folder_make("gwe");
+        ASSERT_FALSE(m_folder.empty());
         GetCurrentDirectoryA(MAX_PATH, m_previous);
-        ASSERT_EQ(_chdir(folder), 0);
+        ASSERT_EQ(_chdir(m_folder.c_str()), 0);
         FolderCreateRecursive(FOLDERLOC_CONFIG, "");
     }
-    void TearDown() override { _chdir(m_previous); }
+    void TearDown() override
+    {
+        _chdir(m_previous);
+        own_folder_remove(m_folder);
+    }
 
     static std::string path(const char* suffix)
     {
@@ -63,6 +64,7 @@ protected:
     }
 
     char m_previous[MAX_PATH] = {};
+    std::string m_folder;
 };
 
 TEST_F(GwEeprom, DamagedMainFileDoesNotReplaceACompleteOldFile)

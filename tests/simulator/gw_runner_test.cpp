@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "own_folder.h"
 #include "simulator_runner.h"
 #include "simulator_window.h"
 
@@ -63,15 +64,11 @@ namespace
 {
 TEST(GwRunner, DeletingTheRunnerWaitsForAStatusCallAndLaterCallsFindNoRunner)
 {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    char folder[MAX_PATH];
-    GetTempFileNameA(temp, "gwr", 0, folder);
-    DeleteFileA(folder);
-    ASSERT_EQ(_mkdir(folder), 0);
+    const std::string folder = own_folder_make("gwr");
+    ASSERT_FALSE(folder.empty());
     char previous[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, previous);
-    ASSERT_EQ(_chdir(folder), 0);
+    ASSERT_EQ(_chdir(folder.c_str()), 0);
 
     g_held = false;
     g_release = false;
@@ -99,5 +96,6 @@ TEST(GwRunner, DeletingTheRunnerWaitsForAStatusCallAndLaterCallsFindNoRunner)
     late.join();
     EXPECT_EQ(text_count(), before) << "a status call after the runner's end set a text";
     _chdir(previous);
+    own_folder_remove(folder);
 }
 } // namespace

@@ -24,3 +24,13 @@ if(HMI_TARGET_WINDOWS AND TARGET hmisim)
     target_link_libraries(gw_runner_tests PRIVATE frame_pending)
   endif()
 endif()
+
+# The EEPROM files of a program copied under a long name: the probe program under Wine.
+if(HMI_TARGET_WINDOWS AND TARGET sim_platform)
+  add_executable(gw_eeprom_probe ${CMAKE_CURRENT_LIST_DIR}/gw_eeprom_probe.cpp)
+  target_link_libraries(gw_eeprom_probe PRIVATE -Wl,--start-group sim_platform sim_common platform_timer
+    kit_headers -Wl,--end-group)
+  add_test(NAME gw_eeprom_program_name COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/gw_eeprom_name_test.sh
+    ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh $<TARGET_FILE:gw_eeprom_probe>)
+  set_tests_properties(gw_eeprom_program_name PROPERTIES LABELS unit TIMEOUT 300)
+endif()

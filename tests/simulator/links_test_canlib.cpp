@@ -7,7 +7,10 @@
 // u32 handle, u32 id, u32 length, u32 flags, 8 data bytes (little-endian). When
 // "LINKS_CANLIB_REFUSE" holds "id:count" (e.g. "0x300:1"), the first count writes of that
 // identifier are refused as by a full transmit queue: logged with " refused" at the end,
-// neither kept nor sent on, and answered with the adapter's buffer overflow error.
+// neither kept nor sent on, and answered with the adapter's buffer overflow error. When
+// "LINKS_CANLIB_REFUSE_WHILE" holds "id:path", every write of that identifier is refused
+// in the same way for as long as the file at path exists (the test ends a full queue by
+// removing the file, at a moment of its own choosing).
 #include <winsock2.h>
 #include <windows.h>
 
@@ -40,6 +43,8 @@ bool g_udpStarted = false;
 bool g_refuseRead = false;
 long g_refuseId = -1;
 int g_refuseLeft = 0;
+long g_holdId = -1;
+std::string g_holdPath;
 constexpr int kTransmitBufferOverflow = -13;
 
 // The process environment as Windows keeps it (the C library's copy is taken at start).
@@ -199,7 +204,15 @@ bool refuse_write(long id)
             g_refuseId = std::strtol(rule.substr(0, colon).c_str(), nullptr, 0);
             g_refuseLeft = std::atoi(rule.c_str() + colon + 1);
         }
+        const std::string hold = env("LINKS_CANLIB_REFUSE_WHILE");
+        const size_t at = hold.find(':');
+        if (at != std::string::npos)
+        {
+            g_holdId = std::strtol(hold.substr(0, at).c_str(), nullptr, 0);
+            g_holdPath = hold.substr(at + 1);
+        }
     }
+    if (id == g_holdId && GetFileAttributesA(g_holdPath.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
     if (id != g_refuseId || g_refuseLeft <= 0) return false;
     --g_refuseLeft;
     return true;
@@ -300,4 +313,6 @@ EXPORT void links_canlib_reset(void)
     g_refuseRead = false;
     g_refuseId = -1;
     g_refuseLeft = 0;
+    g_holdId = -1;
+    g_holdPath.clear();
 }

@@ -1,4 +1,4 @@
-# Tests of the simulator's links: gateway protocol, CAN conversions, trace replay.
+# Tests of the simulator's links: gateway protocol and sends, CAN conversions, trace replay.
 if(TARGET sim_common)
   hmi_add_gtest(links_common_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/links_gw_messages_test.cpp
@@ -6,6 +6,7 @@ if(TARGET sim_common)
             ${CMAKE_CURRENT_LIST_DIR}/links_can_convert_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/links_trace_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/links_gw_links_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/links_gw_send_test.cpp
     LIBS sim_common testplatform)
   hmi_add_fuzzer(links_gw_parser_fuzz
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/links_gw_parser_fuzz.cpp

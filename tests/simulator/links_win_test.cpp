@@ -438,6 +438,24 @@ Ms since(std::chrono::steady_clock::time_point t)
     return std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - t);
 }
 
+// The link's connection to the test gateway, accepted there, with the poll thread
+// running; nullptr when either end failed.
+NetConnection* connect_polled(TestGateway& gw)
+{
+    net_start_poll_thread();
+    NetConnection* conn = net_connect(gw.address().c_str());
+    if (conn != nullptr && !gw.accept_peer())
+    {
+        net_close(conn);
+        return nullptr;
+    }
+    return conn;
+}
+
+// A message near the largest (payload 994): a peer whose buffers are full takes it in
+// pieces.
+constexpr U32 BIG_PAYLOAD = 980;
+
 // Sends big messages on conn until it is dropped or the time is up; keeps the longest
 // single send and the start of the send in progress.
 struct Flood
@@ -449,11 +467,11 @@ struct Flood
     {
         while (net_is_connection(conn) && since(start).count() < limitMs)
         {
-            U8* p = net_alloc_payload(980);
-            std::memset(p, 0x55, 980);
+            U8* p = net_alloc_payload(BIG_PAYLOAD);
+            std::memset(p, 0x55, BIG_PAYLOAD);
             const auto t = std::chrono::steady_clock::now();
             currentStartMs = since(start).count();
-            net_send(conn, PELMARNET_TYPE_UART_DATA, p, 980);
+            net_send(conn, PELMARNET_TYPE_UART_DATA, p, BIG_PAYLOAD);
             currentStartMs = -1;
             longestMs = std::max<long long>(longestMs, since(t).count());
         }
@@ -469,10 +487,8 @@ struct Flood
 TEST(LinksGateway, PeerThatStopsReadingIsDroppedAfterABoundedWait)
 {
     TestGateway gw(4096);
-    net_start_poll_thread();
-    NetConnection* conn = net_connect(gw.address().c_str());
+    NetConnection* conn = connect_polled(gw);
     ASSERT_NE(conn, nullptr);
-    ASSERT_TRUE(gw.accept_peer());
     // The peer never reads: sooner or later every buffer on the way is full.
     Flood flood;
     {
@@ -493,13 +509,11 @@ TEST(LinksGateway, PeerThatStopsReadingIsDroppedAfterABoundedWait)
 // takes bytes well within the second that a stall may last.
 TEST(LinksGateway, PeerThatReadsSlowlyIsNeverDroppedAndGetsEveryMessageInOrder)
 {
-    constexpr U32 PAYLOAD = 980;
+    constexpr U32 PAYLOAD = BIG_PAYLOAD;
     constexpr int SEND_FOR_MS = 8000;
     TestGateway gw(4096);
-    net_start_poll_thread();
-    NetConnection* conn = net_connect(gw.address().c_str());
+    NetConnection* conn = connect_polled(gw);
     ASSERT_NE(conn, nullptr);
-    ASSERT_TRUE(gw.accept_peer());
     std::atomic<U32> sent{0};
     std::atomic<bool> droppedWhileSending{false};
     Async sender(
@@ -573,6 +587,98 @@ TEST(LinksGateway, PeerThatReadsSlowlyIsNeverDroppedAndGetsEveryMessageInOrder)
     EXPECT_EQ(net_is_connection(conn), 0) << "the reader that stopped was not dropped";
     EXPECT_LT(since(flood.start).count(), 15000) << "dropped only after this many ms";
     EXPECT_LT(flood.longestMs.load(), 5000) << "one send waited for " << flood.longestMs << " ms";
+    net_close(conn);
+}
+
+// Two threads send on one connection at once (as the tick and frame threads do) while the
+// peer reads slowly, so that most sends find room for only part of a message: the peer
+// must see every message whole, and each sender's messages in the order it sent them.
+// The reader takes at most 512 bytes each 5 ms, as in the test above.
+TEST(LinksGateway, TwoSendersOnASlowReaderEachGetTheirMessagesWholeAndInOrder)
+{
+    constexpr U32 PAYLOAD = BIG_PAYLOAD;
+    constexpr int SEND_FOR_MS = 6000;
+    constexpr U32 SENDERS = 2;
+    TestGateway gw(4096);
+    NetConnection* conn = connect_polled(gw);
+    ASSERT_NE(conn, nullptr);
+    // Payload: u32 sender, u32 number, then bytes that tell sender and number.
+    const auto fill = [](U8* p, U32 sender, U32 n)
+    {
+        gw_put_u32(p, sender);
+        gw_put_u32(p + 4, n);
+        for (U32 i = 8; i < PAYLOAD; ++i)
+            p[i] = static_cast<U8>(n * 31 + i + sender * 101);
+    };
+    std::atomic<U32> sent[SENDERS] = {};
+    std::atomic<int> running{static_cast<int>(SENDERS)};
+    std::vector<std::thread> senders;
+    for (U32 sender = 0; sender < SENDERS; ++sender)
+        senders.emplace_back(
+            [&, sender]
+            {
+                const auto start = std::chrono::steady_clock::now();
+                while (since(start).count() < SEND_FOR_MS && net_is_connection(conn))
+                {
+                    U8* p = net_alloc_payload(PAYLOAD);
+                    fill(p, sender, sent[sender]);
+                    net_send(conn, PELMARNET_TYPE_UART_DATA, p, PAYLOAD);
+                    ++sent[sender];
+                }
+                --running;
+            });
+    U32 received[SENDERS] = {};
+    U32 bad = 0;
+    std::string firstBad;
+    std::vector<U8> stream;
+    std::vector<U8> want(PAYLOAD);
+    const auto readStart = std::chrono::steady_clock::now();
+    bool closed = false;
+    while (!(running == 0 && (received[0] + received[1] == sent[0] + sent[1] || bad != 0)) && !closed &&
+           since(readStart).count() < 120000)
+    {
+        if (socket_readable(gw.peer(), 5))
+        {
+            char b[512];
+            const int n = recv(gw.peer(), b, sizeof b, 0);
+            closed = n <= 0; // the simulator closed its end: dropped
+            if (n > 0) stream.insert(stream.end(), b, b + n);
+        }
+        size_t at = 0;
+        while (stream.size() - at >= 6 && stream.size() - at >= 6u + gw_get_u16(stream.data() + at + 4))
+        {
+            const U8* m = stream.data() + at;
+            const U16 len = gw_get_u16(m + 4);
+            const U32 sender = len >= 8 ? gw_get_u32(m + 6) : SENDERS;
+            bool whole = gw_get_u16(m) == 0x4767 && gw_get_u16(m + 2) == PELMARNET_TYPE_UART_DATA &&
+                         len == PAYLOAD && sender < SENDERS;
+            if (whole)
+            {
+                fill(want.data(), sender, received[sender]);
+                whole = std::equal(want.begin(), want.end(), m + 6);
+            }
+            if (!whole && bad++ == 0)
+                firstBad = "message " + std::to_string(received[0] + received[1]) + ": magic " +
+                           std::to_string(gw_get_u16(m)) + ", length " + std::to_string(len);
+            if (sender < SENDERS) ++received[sender];
+            at += 6u + len;
+            if (!whole) at = stream.size(); // the stream is out of step from here
+        }
+        stream.erase(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(at));
+        Sleep(5);
+    }
+    if (closed || running != 0) gw.close_peer(); // releases a sender blocked for good
+    for (std::thread& t : senders)
+        t.join();
+    EXPECT_EQ(bad, 0u) << "messages broken or out of their sender's order; the first: " << firstBad;
+    EXPECT_FALSE(closed) << "the slow reader was dropped";
+    for (U32 sender = 0; sender < SENDERS; ++sender)
+    {
+        EXPECT_GT(sent[sender].load(), 10u) << "sender " << sender;
+        EXPECT_EQ(received[sender], sent[sender].load()) << "sender " << sender;
+    }
+    std::printf("two senders, slow reader: %u and %u messages of %u bytes in %lld ms\n", received[0],
+                received[1], PAYLOAD + 6, static_cast<long long>(since(readStart).count()));
     net_close(conn);
 }
 

@@ -150,21 +150,39 @@ TEST(ShellPaths, FormedLikeTheTerminal)
     }
 }
 
-TEST(ShellPaths, LongNameIsCutTo259Characters)
+/* A path of up to 259 characters is formed whole; one that does not fit in the buffer is
+ * refused (0 and an empty text), never cut: a cut path names another file, and names that
+ * differ only in their ends ("x-eeprom.dat", "x-eeprom.dat.old") would become one. What
+ * counts is the path as formed, after its trailing slashes are removed. */
+struct FitCase
 {
-    std::string name(400, 'n');
-    char buffer[SIM_PATH_SIZE];
-    std::memset(buffer, 'X', sizeof buffer);
-    sim_form_path(FOLDERLOC_TMP, name.c_str(), buffer, sizeof buffer);
-    EXPECT_EQ(std::strlen(buffer), SIM_PATH_SIZE - 1);
-    EXPECT_EQ(std::strncmp(buffer, "rootfs/tmp/nnn", 14), 0);
-}
+    const char* what;
+    std::string name;
+    U32 size;
+    std::string expected; /* empty: refused */
+};
 
-TEST(ShellPaths, OnlySlashesNeverEmptyThePath)
+TEST(ShellPaths, PathThatDoesNotFitIsRefusedNotCut)
 {
-    char buffer[8];
-    /* The first character is never removed, even when the cut path is only slashes. */
-    sim_form_path(FOLDERLOC_TMP, "", buffer, 2);
-    EXPECT_STREQ(buffer, "r");
+    /* "rootfs/tmp/" is 11 characters: a name of 248 makes a path of 259. */
+    const std::string path259 = "rootfs/tmp/" + std::string(248, 'n');
+    const FitCase cases[] = {
+        {"259 characters", std::string(248, 'n'), SIM_PATH_SIZE, path259},
+        {"260 characters", std::string(249, 'n'), SIM_PATH_SIZE, ""},
+        {"400 characters", std::string(389, 'n'), SIM_PATH_SIZE, ""},
+        {"259 once its trailing slashes are gone", std::string(248, 'n') + "//\\", SIM_PATH_SIZE, path259},
+        {"260 once a trailing slash is gone", std::string(249, 'n') + "/", SIM_PATH_SIZE, ""},
+        {"a buffer of exactly the folder", "", 11, "rootfs/tmp"},
+        {"a buffer one short of the folder", "", 10, ""},
+        {"a buffer of two characters", "", 2, ""},
+    };
+    for (const FitCase& c : cases)
+    {
+        char buffer[SIM_PATH_SIZE];
+        std::memset(buffer, 'X', sizeof buffer);
+        const BOOL formed = sim_form_path(FOLDERLOC_TMP, c.name.c_str(), buffer, c.size);
+        EXPECT_EQ(formed, c.expected.empty() ? 0 : 1) << c.what;
+        EXPECT_EQ(std::string(buffer), c.expected) << c.what;
+    }
 }
 } // namespace

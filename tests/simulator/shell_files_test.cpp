@@ -4,10 +4,12 @@
 #include <windows.h>
 #include <direct.h>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include "eeprom.h"
 #include "files.h"
 #include "platform_info.h"
+#include "own_folder.h"
 
 namespace
 {
@@ -16,24 +18,25 @@ class ShellFiles : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        char folder[MAX_PATH];
-        GetTempFileNameA(temp, "sft", 0, folder);
-        DeleteFileA(folder);
-        ASSERT_EQ(_mkdir(folder), 0);
+        m_folder = own_folder_make("sft");
+        ASSERT_FALSE(m_folder.empty());
         GetCurrentDirectoryA(MAX_PATH, m_previous);
-        ASSERT_EQ(_chdir(folder), 0);
+        ASSERT_EQ(_chdir(m_folder.c_str()), 0);
         for (int i = 0; i < FOLDERLOC_MAX; ++i)
         {
             FolderCreateRecursive(static_cast<FOLDERLOC_T>(i), "");
         }
     }
-    void TearDown() override { _chdir(m_previous); }
+    void TearDown() override
+    {
+        _chdir(m_previous);
+        own_folder_remove(m_folder);
+    }
 
     std::string config(const char* suffix) { return std::string(GetPlatformAppName()) + suffix; }
 
     char m_previous[MAX_PATH] = {};
+    std::string m_folder;
 };
 
 TEST_F(ShellFiles, FoldersAreCreatedAndTestedWithAnEmptyName)
@@ -94,6 +97,34 @@ TEST_F(ShellFiles, UnknownLocationsAreRefusedByEveryCall)
     EXPECT_EQ(FileExists(FOLDERLOC_TMP, "moved.txt"), 0);
     EXPECT_EQ(FolderExists(FOLDERLOC_APP, "made"), 0);
     EXPECT_EQ(FolderExists(FOLDERLOC_APP, "deep"), 0);
+}
+
+/* A path that does not fit is refused, never cut: in the caller's buffer, and in the
+ * simulator's own 259 characters, where no file function reaches the cut name instead. */
+TEST_F(ShellFiles, PathThatDoesNotFitIsRefusedByEveryCall)
+{
+    char small[17]; /* "rootfs/tmp/abcdef" is 17 characters */
+    std::memset(small, 'X', sizeof small);
+    EXPECT_EQ(FolderGetFullPath(FOLDERLOC_TMP, "abcdef", small, sizeof small), 0);
+    EXPECT_STREQ(small, "");
+    char exact[18];
+    EXPECT_EQ(FolderGetFullPath(FOLDERLOC_TMP, "abcdef", exact, sizeof exact), 1);
+    EXPECT_STREQ(exact, "rootfs/tmp/abcdef");
+
+    const std::string name(300, 'n');
+    char big[1024];
+    std::memset(big, 'X', sizeof big);
+    EXPECT_EQ(FolderGetFullPath(FOLDERLOC_TMP, name.c_str(), big, sizeof big), 0);
+    EXPECT_STREQ(big, "");
+    FILE_T* pFile = FileOpen(FOLDERLOC_TMP, name.c_str(), "w");
+    EXPECT_EQ(pFile, nullptr);
+    FileClose(pFile);
+    EXPECT_EQ(FolderCreate(FOLDERLOC_TMP, (name + "d").c_str()), 0);
+    EXPECT_EQ(FolderCreateRecursive(FOLDERLOC_TMP, (name + "/e").c_str()), 0);
+    /* Nothing was made under the name cut to 259 characters ("rootfs/tmp/" is 11). */
+    const std::string cut = name.substr(0, 259 - 11);
+    EXPECT_EQ(FileExists(FOLDERLOC_TMP, cut.c_str()), 0);
+    EXPECT_EQ(FolderExists(FOLDERLOC_TMP, cut.c_str()), 0);
 }
 
 TEST_F(ShellFiles, FolderExistsInsideOnlyBelowTheLocation)

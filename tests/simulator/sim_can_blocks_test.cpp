@@ -261,4 +261,61 @@ TEST(SimCanBlocks, RefusedFrameIsOfferedToTheAdapterAgainInOrderAndGoesToTheGate
     EXPECT_EQ(take_written().size(), 1u);
     refuse_at_adapter(nullptr);
 }
+
+// The adapter refuses every write of the answers' id (its transmit queue full for longer
+// than the keep lasts) while 40 answers are sent with the gateway connected. The keep
+// holds 32 frames: the first 32 answers count as sent, and the rest are refused to their
+// sender. The gateway gets exactly the answers counted as sent; once the adapter takes
+// again, it gets the same answers, in the same order, each once; the sender's retry of a
+// refused answer then sends it once to both.
+TEST(SimCanBlocks, AnswerThatCanBeNeitherWrittenNorKeptIsRefusedAndNotSentToTheGateway)
+{
+    start_both();
+    (void)take_written();
+    Gateway gw;
+    ASSERT_TRUE(gw.up());
+    refuse_at_adapter("0x300:100000");
+    constexpr int kAnswers = 40;
+    std::vector<int> sent, refused;
+    for (int i = 0; i < kAnswers; ++i)
+    {
+        const uint8_T answer[8] = {0xFF, static_cast<uint8_T>(i)};
+        (can_send_581__0001(0x300, 0, 2, answer) == 0 ? sent : refused).push_back(i);
+    }
+    const auto answer_numbers = [](const std::vector<std::vector<U8>>& frames)
+    {
+        std::vector<int> numbers;
+        for (const std::vector<U8>& f : frames)
+            if (f.size() >= 13 && gw_get_u32(f.data() + 4) == 0x300u) numbers.push_back(f[12]);
+        return numbers;
+    };
+    const auto written_numbers = []
+    {
+        std::vector<int> numbers;
+        for (const Written& w : take_written())
+            if (w.id == 0x300) numbers.push_back(w.data[1]);
+        return numbers;
+    };
+    std::vector<std::vector<U8>> frames;
+    (void)gw.types_until_marker(&frames);
+    EXPECT_EQ(answer_numbers(frames), sent) << "the gateway got other answers than those counted as sent";
+    EXPECT_EQ(sent.size(), 32u) << "answers counted as sent while the adapter refused";
+
+    // The adapter's queue has room again: the next receive pass writes what was kept.
+    refuse_at_adapter(nullptr);
+    CAN_MSG_T rx{};
+    (void)can_receive_message(CAN_PORT1, &rx);
+    EXPECT_EQ(written_numbers(), sent) << "answers counted as sent did not all reach the adapter, once each";
+
+    // The sender offers each refused answer again: once to both.
+    for (const int i : refused)
+    {
+        const uint8_T answer[8] = {0xFF, static_cast<uint8_T>(i)};
+        EXPECT_EQ(can_send_581__0001(0x300, 0, 2, answer), 0) << i;
+    }
+    frames.clear();
+    (void)gw.types_until_marker(&frames);
+    EXPECT_EQ(answer_numbers(frames), refused) << "the retried answers at the gateway";
+    EXPECT_EQ(written_numbers(), refused) << "the retried answers at the adapter";
+}
 } // namespace

@@ -225,9 +225,99 @@ def case_refused_answer_gateway(wine, args):
     assert rc == 0, rc
 
 
+def port0_at_gateway(gwork):
+    """(id, data) of every port 0 frame the test gateway received, in the order sent."""
+    return [(struct.unpack_from("<I", p, 4)[0], p[11:11 + min(p[10], 8)])
+            for _, p in app.gateway_messages(gwork, 0.0, CAN_FRAME_TYPE)
+            if len(p) >= 19 and struct.unpack_from("<I", p, 0)[0] == 0]
+
+
+def port0_at_adapter(s):
+    """(id, data) of every frame written to adapter channel 0, in the order written."""
+    with s.adapter.lock:
+        return [(f[2], f[5][:min(f[3], 8)]) for f in s.adapter.frames if f[1] == 0]
+
+
+def is_answer(frame):
+    return frame[0] == 0x300 and frame[1] and frame[1][0] >= 0xFC
+
+
+def from_first_to_last_answer(frames):
+    at = [i for i, f in enumerate(frames) if is_answer(f)]
+    return frames[at[0]:at[-1] + 1] if at else []
+
+
+def keep_filled(gwork):
+    """True once the gateway has the first answer and 31 frames of 0x64 after it: with the
+    answer, as many frames as the keep holds."""
+    frames = port0_at_gateway(gwork)
+    at = [i for i, f in enumerate(frames) if is_answer(f)]
+    return bool(at) and sum(1 for f in frames[at[0]:] if f[0] == 0x64) >= 31
+
+
+def wait_for(condition, seconds):
+    end = time.time() + seconds
+    while time.time() < end and not condition():
+        time.sleep(0.2)
+    return condition()
+
+
+def case_adapter_full_gateway(wine, args):
+    """With the gateway connected, the adapter refuses every write of 0x300 until the test
+    ends it: the CONNECT answer is kept and message 0x64 fills the rest of the keep (32
+    frames) behind it at once. Then the adapter's queue stays full: no frame may reach
+    the gateway that the adapter does not get in the end, and a GET_STATUS answered while
+    the keep is full is answered once on both sides after the adapter takes again. From
+    the first answer to the last, the gateway and the adapter get the same frames in the
+    same order."""
+    hold = os.path.join(args.work, "adapter_full.hold")
+    os.makedirs(args.work, exist_ok=True)
+    with open(hold, "w"):
+        pass
+    env = {"LINKS_CANLIB_REFUSE_WHILE": "0x300:Z:" + hold.replace("/", "\\")}
+    s, gw, gwork = app.gateway_session(wine, args, "xcp_adapter_full_gw", ["--duration", "400"], env)
+    try:
+        play_connected(s)
+        wait_running(s)
+        m = Master(s)
+        s.adapter.inject(0x200, [0xFF, 0x00])  # CONNECT
+        assert wait_for(lambda: keep_filled(gwork), 60), "the CONNECT answer never reached the gateway"
+        time.sleep(2)
+        s.adapter.inject(0x200, [0xFD])  # GET_STATUS, answered while the keep is full
+        time.sleep(3)
+        assert not [f for f in port0_at_adapter(s) if is_answer(f)], "the adapter took 0x300 while refusing"
+        os.remove(hold)
+        # The adapter takes again: both answers reach it (the check below tells when not).
+        wait_for(lambda: len([f for f in port0_at_adapter(s) if is_answer(f)]) >= 2, 60)
+        time.sleep(SETTLE)
+        r = exactly_one(m, [0xFE], gwork)  # DISCONNECT: the last answer on both sides
+        assert r == b"\xff", "DISCONNECT: " + r.hex()
+        at_gateway = from_first_to_last_answer(port0_at_gateway(gwork))
+        at_adapter = from_first_to_last_answer(port0_at_adapter(s))
+
+        def counts(frames):
+            return "%d frames (%d of 0x64, answers %s)" % (
+                len(frames), sum(1 for f in frames if f[0] == 0x64),
+                [bytes(f[1]).hex() for f in frames if is_answer(f)])
+        app.log("from the first answer to the last: gateway %s; adapter %s" % (counts(at_gateway),
+                                                                               counts(at_adapter)))
+        assert at_gateway == at_adapter, "the gateway got %s, the adapter %s" % (counts(at_gateway),
+                                                                                 counts(at_adapter))
+        answers = [f for f in at_adapter if is_answer(f)]
+        assert len(answers) == 3 and answers[0][1][:1] == b"\xff" and len(answers[1][1]) == 6, \
+            "answers to CONNECT, GET_STATUS, DISCONNECT: %s" % [bytes(f[1]).hex() for f in answers]
+    finally:
+        if os.path.exists(hold):
+            os.remove(hold)
+        rc = s.close()
+        app.end_gateway(gw, gwork)
+    assert rc == 0, rc
+
+
 CASES = {"download_constant": case_download_constant, "one_answer": case_one_answer,
          "one_answer_gateway": case_one_answer_gateway, "refused_answer": case_refused_answer,
-         "refused_answer_gateway": case_refused_answer_gateway}
+         "refused_answer_gateway": case_refused_answer_gateway,
+         "adapter_full_gateway": case_adapter_full_gateway}
 
 
 if __name__ == "__main__":

@@ -2,10 +2,13 @@
 # the test gateway connected a DOWNLOAD into the constant region is refused (FE 24) and
 # writes nothing; a whole master session gets exactly one answer per command, without
 # the gateway (one_answer) and with it (one_answer_gateway); an answer the adapter refused
-# once reaches it exactly once, without and with the gateway (refused_answer, _gateway).
+# once reaches it exactly once, without and with the gateway (refused_answer, _gateway);
+# with the gateway and an adapter whose queue stays full past the keep, the gateway and
+# the adapter get the same frames in the same order (adapter_full_gateway).
 if(HMI_TARGET_WINDOWS AND TARGET hmisim AND TARGET links_test_canlib AND TARGET sys_status_probe)
   find_package(Python3 COMPONENTS Interpreter)
-  foreach(_case download_constant one_answer one_answer_gateway refused_answer refused_answer_gateway)
+  foreach(_case download_constant one_answer one_answer_gateway refused_answer refused_answer_gateway
+    adapter_full_gateway)
     add_test(NAME xcp_sim_${_case}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/xcp_sim_test.py
         --exe $<TARGET_FILE:hmisim> --canlib $<TARGET_FILE:links_test_canlib>
