@@ -123,8 +123,7 @@ def _calibration_with_tmp(t, make_tmp):
     app.wait_log('RootFS Version: 100', 60)
     for i, (x, y) in enumerate(CROSSES):
         g.wait_for(lambda: min(g.screen().pixel(x, y)) >= 200, 120, 'cross %d at %d, %d' % (i, x, y))
-        g.touch(x, y, hold=0.3)
-        g.wait_for(lambda: app.log().count('Took ') > i, 60, 'point %d taken' % i)
+        g.tap_taken(x, y, lambda: app.log().count('Took ') > i, 'point %d taken' % i)
     # The save runs on the main thread: while it waited, nothing would be drawn.
     g.wait_for(lambda: _home_shown(g.screen()), 120,
                'Home screen after the calibration (%s)' % (app.log()[-1000:]))

@@ -47,6 +47,9 @@ LEDS = ('lcdled-pwm', 'keyled-pwm', 'buzzer-pwm')
 TOUCH_RAW_MAX = 32767        # virtio tablet axis range 0..32767
 TOUCH_DEVICE = '/dev/input/touchscreen0'
 DEFAULT_POINTERCAL = '/etc/pointercal'
+INPUT_EVENT_BYTES = struct.calcsize('llHHi')  # struct input_event of the guest (x86-64)
+TAP_EVENTS_AT_LEAST = 4      # button down, report, button up, report
+TAP_DELIVERY_S = 20          # a tap the guest's kernel has not delivered by then is lost
 
 
 class TestFailure(Exception):
@@ -376,6 +379,42 @@ class Guest:
         self.touch_down(x, y, raw)
         time.sleep(hold)
         self.touch_up()
+
+    def touch_events(self):
+        """How many events the guest's kernel has delivered from the touch screen to its
+        readers since boot (the init logs them all)."""
+        try:
+            return os.path.getsize(os.path.join(self.share_dir, 'touch.events')) // INPUT_EVENT_BYTES
+        except OSError:
+            return 0
+
+    def tap_taken(self, x, y, taken, what, hold=0.3, timeout=60, raw=False):
+        """A tap at x, y that the program must take: waits until taken() is true. A tap
+        that the guest's kernel never delivered (the emulated tablet lost it) is the
+        equipment's fault, not the program's: it is sent again, at most twice, and said.
+        A tap the kernel delivered and the program did not take fails the test."""
+        for attempt in range(3):
+            if attempt:
+                print('rig: the tap at %d, %d for %s never reached the guest\'s kernel in %d s; '
+                      'sent again' % (x, y, what, TAP_DELIVERY_S), flush=True)
+            before = self.touch_events()
+            self.touch(x, y, hold, raw)
+            sent = time.monotonic()
+            while not taken():
+                if not self.machine.alive():
+                    raise TestFailure('the VM ended while waiting for %s' % what)
+                waited = time.monotonic() - sent
+                if self.touch_events() >= before + TAP_EVENTS_AT_LEAST:
+                    if waited > timeout:
+                        raise TestFailure('timed out after %g s waiting for %s; the guest\'s kernel '
+                                          'delivered the tap (%d events)'
+                                          % (timeout, what, self.touch_events() - before))
+                elif waited > TAP_DELIVERY_S:
+                    break
+                time.sleep(0.05)
+            else:
+                return
+        raise TestFailure('the tap for %s never reached the guest\'s kernel, three times' % what)
 
     # -- keys and GPIOs --
     def gpio_input(self, gpio, level):

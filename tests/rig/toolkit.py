@@ -31,8 +31,7 @@ def case_calibration_not_saved(t):
     for i, (x, y) in enumerate(POINTS):
         # The cross of this point is shown (its centre is white): touch it.
         g.wait_for(lambda: _bright(g.screen().pixel(x, y)), 120, 'cross %d at %d, %d' % (i, x, y))
-        g.touch(x, y, hold=0.3)
-        g.wait_for(lambda: app.log().count('Took ') > i, 60, 'point %d taken' % i)
+        g.tap_taken(x, y, lambda: app.log().count('Took ') > i, 'point %d taken' % i)
     app.wait_log('Could not calibrate, no calibration file', 60)
     g.screenshot('not_saved')
     # Not the rejected fit's endless five points: Home follows after the notice.

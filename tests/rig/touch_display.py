@@ -355,8 +355,7 @@ def case_unusable_calibration_file(t):
             raise rig.TestFailure('no calibration screen with the file %r; after a touch the program is %s:\n%s'
                                   % (text, app.status() or 'running', app.log()[-2000:]))
         app.wait_log('Touch: calibration file /etc/pointercal is not usable; calibrating', 10)
-        g.touch(CROSS_0[0], CROSS_0[1], hold=0.3)
-        app.wait_log('Took ', 60)
+        g.tap_taken(CROSS_0[0], CROSS_0[1], lambda: app.log_contains('Took '), 'point 0 taken')
         t.check(app.log().count('is not usable') == 1, 'said once:\n' + app.log()[-2000:])
         t.check(app.status() is None, 'running after a touch with %r: %s' % (text, app.log()[-2000:]))
         _stop(t, app)
@@ -394,8 +393,7 @@ def case_calibration_watchdog_nowayout(t):
     t.check(app.status() is None, 'still waiting: %s' % app.log()[-2000:])
     t.check(app.log().count('refused to disable') == 1, 'refusal said once:\n' + app.log()[-2000:])
     # A touch is still taken, and the next point waited for as well.
-    g.touch(CROSS_0[0], CROSS_0[1], hold=0.3)
-    app.wait_log('Took ', 60)
+    g.tap_taken(CROSS_0[0], CROSS_0[1], lambda: app.log_contains('Took '), 'point 0 taken')
     t.check(not g.watchdog_fired(10), 'the watchdog fired after the first point')
     _stop(t, app)
 
@@ -407,8 +405,7 @@ def _calibrate(g, app):
     """Touches the five crosses as they come; then Home is shown."""
     for i, (x, y) in enumerate(CROSSES):
         g.wait_for(lambda: _bright(g.screen().pixel(x, y)), 120, 'cross %d at %d, %d' % (i, x, y))
-        g.touch(x, y, hold=0.3)
-        g.wait_for(lambda: app.log().count('Took ') > i, 60, 'point %d taken' % i)
+        g.tap_taken(x, y, lambda: app.log().count('Took ') > i, 'point %d taken' % i)
     g.wait_for(lambda: _home_shown(g.screen()), 120, 'Home screen after the calibration')
 
 

@@ -200,8 +200,7 @@ def case_touch_calibration(t):
     for i, (x, y) in enumerate(points):
         p.wait_log('waiting %d' % i, 60)
         time.sleep(0.5)
-        g.touch(x, y, hold=0.3)
-        p.wait_log('point %d raw' % i, 60)
+        g.tap_taken(x, y, lambda: p.log_contains('point %d raw' % i), 'point %d raw' % i)
     t.equal(p.wait(60), 'exit 0', p.log())
     for i, (x, y) in enumerate(points):
         m = re.search(r'point %d raw (\d+) (\d+)' % i, p.log())
