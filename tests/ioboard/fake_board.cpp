@@ -513,7 +513,7 @@ std::string FakeBoard::frame_text(char letter)
 
 void FakeBoard::stream_frame()
 {
-    if (!m_inApp || m_mis.silent) return;
+    if (!m_inApp || !m_streaming || m_mis.silent) return;
     if (m_mis.oversize) write_bytes("$" + std::string(1100, 'A') + "\r");
     /* References first, so a fresh link sees a divisor before the first channels. */
     for (char c : std::string("kILeSGP"))

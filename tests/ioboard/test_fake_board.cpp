@@ -32,6 +32,34 @@ std::string read_reply(int fd, int timeoutMs = 3000)
     }
     return got;
 }
+
+/* Every byte that arrives within ms. */
+std::string read_for(int fd, int ms)
+{
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 10) > 0)
+        {
+            char buf[512];
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, static_cast<size_t>(n));
+        }
+    }
+    return got;
+}
+
+/* The letters of the sentences in the bytes, in order. */
+std::string letters(const std::string& bytes)
+{
+    std::string out;
+    for (size_t at = bytes.find('$'); at != std::string::npos; at = bytes.find('$', at + 1))
+        if (at + 1 < bytes.size()) out += bytes[at + 1];
+    return out;
+}
 } // namespace
 
 /* The board with application 7 on one end of a socket pair; the test holds the other. */
@@ -85,6 +113,29 @@ TEST_F(FakeBoardOverSocket, TakesOnlyUpperCaseChecksumsFromTheHost)
         EXPECT_EQ(board->rejected(), rejected) << c.bytes;
     }
     EXPECT_EQ(board->count("$W"), 1);
+}
+
+/* A started application stays quiet until "$T" selects a stream set, as the driver's
+ * start-up check expects; then it streams the set (every 20 ms by default). */
+TEST_F(FakeBoardOverSocket, StartedApplicationStreamsOnlyOnceASetIsSelected)
+{
+    auto send = [&](const std::string& text)
+    {
+        const std::string s = fakeio::FakeBoard::sentence(text);
+        ASSERT_EQ(write(sv[1], s.data(), s.size()), static_cast<ssize_t>(s.size()));
+    };
+    send("$x");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!board->in_application() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(board->in_application());
+    /* Fifteen frames' time: a board that streamed would have sent some. */
+    EXPECT_EQ(letters(read_for(sv[1], 300)), "");
+    send("$T,1");
+    std::string got;
+    for (int i = 0; i < 50 && letters(got).find("TkILeSGP") == std::string::npos; ++i)
+        got += read_for(sv[1], 100);
+    EXPECT_NE(letters(got).find("TkILeSGP"), std::string::npos) << got;
 }
 
 #ifdef FAKE_IOBOARD_PROGRAM
