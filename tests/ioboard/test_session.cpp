@@ -301,6 +301,29 @@ TEST_F(Session, StreamSelectIsResentUntilItGoesOut)
         wait_until([&] { return ioboard_get_switch_in_data(DIG_IN_CHANNEL_3, &state, &count) == 1; }));
 }
 
+/* Every write refused and nothing to read: the line is dead both ways. Its commands
+ * fail at once, yet the driver tries again only at a silent board's pace. */
+TEST_F(Session, LineRefusingEveryWriteIsRetriedAtASilentBoardsPace)
+{
+    if (!test_uart_can_fail()) GTEST_SKIP() << "needs the serial double's write failures";
+    board->install_application(7);
+    board->start();
+    ASSERT_TRUE(ioboard_open());
+    ASSERT_TRUE(wait_until([] { return ioboard_is_running() == 1; }));
+    struct Restore
+    {
+        ~Restore() { test_uart_fail_writes(false); }
+    } restore;
+    fakeio::Misbehaviour silent;
+    silent.silent = true;
+    expect_retries_at_a_silent_boards_pace(
+        [&]
+        {
+            test_uart_fail_writes(true);
+            board->set_misbehaviour(silent);
+        });
+}
+
 TEST_F(Session, FailedThreadCreationLeavesTheDriverClosed)
 {
     board->install_application(7);
