@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -136,6 +137,26 @@ TEST_F(FakeBoardOverSocket, StartedApplicationStreamsOnlyOnceASetIsSelected)
     for (int i = 0; i < 50 && letters(got).find("TkILeSGP") == std::string::npos; ++i)
         got += read_for(sv[1], 100);
     EXPECT_NE(letters(got).find("TkILeSGP"), std::string::npos) << got;
+}
+
+/* Asked for it, the board writes a stream frame right behind its next version reply, in
+ * the same write; the reply after that comes alone. */
+TEST_F(FakeBoardOverSocket, StreamsAFrameBehindTheNextVersionReplyWhenAsked)
+{
+    fakeio::Misbehaviour m;
+    m.streamBehindVersionReplies = 1;
+    board->set_misbehaviour(m);
+    const std::string w = fakeio::FakeBoard::sentence("$W");
+    const std::string reply = fakeio::FakeBoard::sentence("$W,b,03,A,07,H,21");
+    ASSERT_EQ(write(sv[1], w.data(), w.size()), static_cast<ssize_t>(w.size()));
+    std::string got;
+    for (int i = 0; i < 50 && std::count(got.begin(), got.end(), '\r') < 8; ++i)
+        got += read_for(sv[1], 100);
+    EXPECT_EQ(got.substr(0, reply.size()), reply);
+    EXPECT_EQ(letters(got), "WkILeSGP") << got;
+    ASSERT_EQ(write(sv[1], w.data(), w.size()), static_cast<ssize_t>(w.size()));
+    EXPECT_EQ(read_reply(sv[1]), reply);
+    EXPECT_EQ(read_for(sv[1], 100), "");
 }
 
 #ifdef FAKE_IOBOARD_PROGRAM
