@@ -16,30 +16,12 @@ extern char** environ;
 
 namespace
 {
-std::string read_reply(int fd, int timeoutMs = 3000)
-{
-    std::string got;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (got.find('\r') == std::string::npos && std::chrono::steady_clock::now() < end)
-    {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 50) > 0)
-        {
-            char buf[256];
-            const ssize_t n = read(fd, buf, sizeof buf);
-            if (n <= 0) break;
-            got.append(buf, static_cast<size_t>(n));
-        }
-    }
-    return got;
-}
-
-/* Every byte that arrives within ms. */
-std::string read_for(int fd, int ms)
+/* Bytes from fd until `enough` holds for what came, or ms have passed. */
+std::string read_until(int fd, int ms, const std::function<bool(const std::string&)>& enough)
 {
     std::string got;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end)
+    while (!enough(got) && std::chrono::steady_clock::now() < end)
     {
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, 10) > 0)
@@ -51,6 +33,18 @@ std::string read_for(int fd, int ms)
         }
     }
     return got;
+}
+
+std::string read_reply(int fd, int timeoutMs = 3000)
+{
+    return read_until(fd, timeoutMs,
+                      [](const std::string& got) { return got.find('\r') != std::string::npos; });
+}
+
+/* Every byte that arrives within ms. */
+std::string read_for(int fd, int ms)
+{
+    return read_until(fd, ms, [](const std::string&) { return false; });
 }
 
 /* The letters of the sentences in the bytes, in order. */
@@ -133,9 +127,8 @@ TEST_F(FakeBoardOverSocket, StartedApplicationStreamsOnlyOnceASetIsSelected)
     /* Fifteen frames' time: a board that streamed would have sent some. */
     EXPECT_EQ(letters(read_for(sv[1], 300)), "");
     send("$T,1");
-    std::string got;
-    for (int i = 0; i < 50 && letters(got).find("TkILeSGP") == std::string::npos; ++i)
-        got += read_for(sv[1], 100);
+    const std::string got = read_until(
+        sv[1], 5000, [](const std::string& s) { return letters(s).find("TkILeSGP") != std::string::npos; });
     EXPECT_NE(letters(got).find("TkILeSGP"), std::string::npos) << got;
 }
 
@@ -149,9 +142,8 @@ TEST_F(FakeBoardOverSocket, StreamsAFrameBehindTheNextVersionReplyWhenAsked)
     const std::string w = fakeio::FakeBoard::sentence("$W");
     const std::string reply = fakeio::FakeBoard::sentence("$W,b,03,A,07,H,21");
     ASSERT_EQ(write(sv[1], w.data(), w.size()), static_cast<ssize_t>(w.size()));
-    std::string got;
-    for (int i = 0; i < 50 && std::count(got.begin(), got.end(), '\r') < 8; ++i)
-        got += read_for(sv[1], 100);
+    const std::string got = read_until(
+        sv[1], 5000, [](const std::string& s) { return std::count(s.begin(), s.end(), '\r') >= 8; });
     EXPECT_EQ(got.substr(0, reply.size()), reply);
     EXPECT_EQ(letters(got), "WkILeSGP") << got;
     ASSERT_EQ(write(sv[1], w.data(), w.size()), static_cast<ssize_t>(w.size()));
