@@ -30,18 +30,24 @@ void link_state_probe_pass(void)
         IoBoardLock lock;
         m_data.dataFlags = 0;
     }
-    ioboard_send_command("$Z,%04X", IOBOARD_PROBE_GUARD);
+    const BOOL lineTookProbe = ioboard_send_command("$Z,%04X", IOBOARD_PROBE_GUARD);
     ioboard_pause_ms(IOBOARD_COMMAND_PAUSE_MS);
     U32 boot = 0;
     const BOOL ok = query_version_fields(&boot);
     if (m_data.stopRequest.load()) return;
     if (!ok)
     {
-        /* A dead line refuses the commands at once, and a wrong answer fails at once:
-         * the next try still comes no sooner than after a silent board's pass. */
-        const U64 end = start + IOBOARD_PROBE_PASS_MS;
-        const U64 now = ioboard_now_ms();
-        if (now < end) ioboard_pause_ms(static_cast<U32>(end - now));
+        /* A dead line refuses the commands at once: its next try still comes no sooner
+         * than after a silent board's pass. A query that went out has waited its time
+         * for an answer, or was answered by some other sentence, perhaps one left from
+         * an earlier read (one for each query): asked again at once, the board loses
+         * a probe pause for each such sentence, not a second. */
+        if (!lineTookProbe)
+        {
+            const U64 end = start + IOBOARD_PROBE_PASS_MS;
+            const U64 now = ioboard_now_ms();
+            if (now < end) ioboard_pause_ms(static_cast<U32>(end - now));
+        }
         return;
     }
     ioboard_update_check();

@@ -304,7 +304,12 @@ void FakeBoard::write_bytes(const std::string& bytes)
 
 void FakeBoard::reply(const std::string& text)
 {
-    if (m_mis.silent) return;
+    write_bytes(reply_bytes(text));
+}
+
+std::string FakeBoard::reply_bytes(const std::string& text)
+{
+    if (m_mis.silent) return {};
     std::string out;
     if (m_mis.nulBefore) out += std::string("$W,b,01") + '\0';
     if (m_mis.strayDollar) out += "$junk";
@@ -314,7 +319,7 @@ void FakeBoard::reply(const std::string& text)
         for (size_t i = s.size() - 3; i < s.size(); ++i)
             s[i] = static_cast<char>(tolower(static_cast<unsigned char>(s[i])));
     out += s;
-    write_bytes(out);
+    return out;
 }
 
 void FakeBoard::handle(const std::string& text)
@@ -349,7 +354,14 @@ void FakeBoard::handle(const std::string& text)
             w += m_inApp ? "m," + hex(app, 2) + ",B," + hex(m_bootVersion, 2)
                          : "b," + hex(m_bootVersion, 2) + ",A," + hex(app, 2);
             if (m_hardwareId >= 0) w += ",H," + hex(static_cast<uint32_t>(m_hardwareId), 2);
-            reply(w);
+            std::string out = reply_bytes(w);
+            if (m_mis.streamBehindVersionReplies > 0)
+            {
+                --m_mis.streamBehindVersionReplies;
+                for (char c : frame_letters())
+                    out += reply_bytes(frame_text(c));
+            }
+            write_bytes(out);
             break;
         }
         case 'x':
@@ -511,16 +523,18 @@ std::string FakeBoard::frame_text(char letter)
     return s;
 }
 
+/* References first, so a fresh link sees a divisor before the first channels. */
+std::string FakeBoard::frame_letters() const
+{
+    return m_streamSet == 2 ? "kILeSGPnJOdRH" : "kILeSGP";
+}
+
 void FakeBoard::stream_frame()
 {
-    if (!m_inApp || m_mis.silent) return;
+    if (!m_inApp || !m_streaming || m_mis.silent) return;
     if (m_mis.oversize) write_bytes("$" + std::string(1100, 'A') + "\r");
-    /* References first, so a fresh link sees a divisor before the first channels. */
-    for (char c : std::string("kILeSGP"))
+    for (char c : frame_letters())
         reply(frame_text(c));
-    if (m_streamSet == 2)
-        for (char c : std::string("nJOdRH"))
-            reply(frame_text(c));
 }
 
 void FakeBoard::run()

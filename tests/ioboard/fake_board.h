@@ -57,6 +57,9 @@ struct Misbehaviour
     bool ignoreSettings = false; /* "$M", "$Q", "$E", "$D" are not followed */
     bool ignoreStart = false;    /* "$x" leaves the boot loader running */
     std::string versionReply;    /* when set, "$W" is answered with this text */
+    /* The next n version replies come with a stream frame right behind them, in the
+     * same write, as from an application that streams on while it answers. */
+    int streamBehindVersionReplies = 0;
 };
 
 class FakeBoard
@@ -122,6 +125,10 @@ private:
     void run();
     void handle(const std::string& text);
     void reply(const std::string& text); /* with the misbehaviour applied; lock held */
+    /* What reply() writes. */
+    std::string reply_bytes(const std::string& text);
+    /* The letters of one stream frame of the current set, in their order. */
+    std::string frame_letters() const;
     void write_bytes(const std::string& bytes);
     void stream_frame();
     std::string frame_text(char letter);

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -15,22 +16,44 @@ extern char** environ;
 
 namespace
 {
-std::string read_reply(int fd, int timeoutMs = 3000)
+/* Bytes from fd until `enough` holds for what came, or ms have passed. */
+std::string read_until(int fd, int ms, const std::function<bool(const std::string&)>& enough)
 {
     std::string got;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (got.find('\r') == std::string::npos && std::chrono::steady_clock::now() < end)
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!enough(got) && std::chrono::steady_clock::now() < end)
     {
         pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 50) > 0)
+        if (poll(&p, 1, 10) > 0)
         {
-            char buf[256];
+            char buf[512];
             const ssize_t n = read(fd, buf, sizeof buf);
             if (n <= 0) break;
             got.append(buf, static_cast<size_t>(n));
         }
     }
     return got;
+}
+
+std::string read_reply(int fd, int timeoutMs = 3000)
+{
+    return read_until(fd, timeoutMs,
+                      [](const std::string& got) { return got.find('\r') != std::string::npos; });
+}
+
+/* Every byte that arrives within ms. */
+std::string read_for(int fd, int ms)
+{
+    return read_until(fd, ms, [](const std::string&) { return false; });
+}
+
+/* The letters of the sentences in the bytes, in order. */
+std::string letters(const std::string& bytes)
+{
+    std::string out;
+    for (size_t at = bytes.find('$'); at != std::string::npos; at = bytes.find('$', at + 1))
+        if (at + 1 < bytes.size()) out += bytes[at + 1];
+    return out;
 }
 } // namespace
 
@@ -85,6 +108,47 @@ TEST_F(FakeBoardOverSocket, TakesOnlyUpperCaseChecksumsFromTheHost)
         EXPECT_EQ(board->rejected(), rejected) << c.bytes;
     }
     EXPECT_EQ(board->count("$W"), 1);
+}
+
+/* A started application stays quiet until "$T" selects a stream set, as the driver's
+ * start-up check expects; then it streams the set (every 20 ms by default). */
+TEST_F(FakeBoardOverSocket, StartedApplicationStreamsOnlyOnceASetIsSelected)
+{
+    auto send = [&](const std::string& text)
+    {
+        const std::string s = fakeio::FakeBoard::sentence(text);
+        ASSERT_EQ(write(sv[1], s.data(), s.size()), static_cast<ssize_t>(s.size()));
+    };
+    send("$x");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!board->in_application() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(board->in_application());
+    /* Fifteen frames' time: a board that streamed would have sent some. */
+    EXPECT_EQ(letters(read_for(sv[1], 300)), "");
+    send("$T,1");
+    const std::string got = read_until(
+        sv[1], 5000, [](const std::string& s) { return letters(s).find("TkILeSGP") != std::string::npos; });
+    EXPECT_NE(letters(got).find("TkILeSGP"), std::string::npos) << got;
+}
+
+/* Asked for it, the board writes a stream frame right behind its next version reply, in
+ * the same write; the reply after that comes alone. */
+TEST_F(FakeBoardOverSocket, StreamsAFrameBehindTheNextVersionReplyWhenAsked)
+{
+    fakeio::Misbehaviour m;
+    m.streamBehindVersionReplies = 1;
+    board->set_misbehaviour(m);
+    const std::string w = fakeio::FakeBoard::sentence("$W");
+    const std::string reply = fakeio::FakeBoard::sentence("$W,b,03,A,07,H,21");
+    ASSERT_EQ(write(sv[1], w.data(), w.size()), static_cast<ssize_t>(w.size()));
+    const std::string got = read_until(
+        sv[1], 5000, [](const std::string& s) { return std::count(s.begin(), s.end(), '\r') >= 8; });
+    EXPECT_EQ(got.substr(0, reply.size()), reply);
+    EXPECT_EQ(letters(got), "WkILeSGP") << got;
+    ASSERT_EQ(write(sv[1], w.data(), w.size()), static_cast<ssize_t>(w.size()));
+    EXPECT_EQ(read_reply(sv[1]), reply);
+    EXPECT_EQ(read_for(sv[1], 100), "");
 }
 
 #ifdef FAKE_IOBOARD_PROGRAM

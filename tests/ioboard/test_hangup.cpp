@@ -7,43 +7,9 @@
 #include <functional>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char** environ;
-
-namespace
-{
-double process_cpu_seconds()
-{
-    rusage use{};
-    getrusage(RUSAGE_SELF, &use);
-    return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
-           static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
-}
-
-/* Ends the line with `cut` (nothing when it is dead already) and watches the driver for
- * 5 s: the stream's 1 s read wait ends the link; a silent board is then retried about
- * every 1.26 s (probe command, 250 ms pause, 10 ms pause, 1000 ms read wait): 5 s hold
- * at most four passes, and a line that is dead is no reason to try faster. An idle
- * driver spends next to no CPU; a spinning one a whole core. */
-void expect_retries_at_a_silent_boards_pace(const std::function<void()>& cut)
-{
-    const std::string failed = "I/O Board: Failed to get version information!";
-    const int before = test_log_count(failed);
-    const double cpu0 = process_cpu_seconds();
-    cut();
-    std::this_thread::sleep_for(std::chrono::seconds(5));
-    const double spent = process_cpu_seconds() - cpu0;
-    const int failures = test_log_count(failed) - before;
-    ::testing::Test::RecordProperty("cpu_ms", static_cast<int>(spent * 1000));
-    ::testing::Test::RecordProperty("version_failures", failures);
-    EXPECT_LT(spent, 0.3) << "CPU seconds in 5 s with the line hung up";
-    EXPECT_GE(failures, 2) << "the driver keeps trying";
-    EXPECT_LE(failures, 5) << "version queries in 5 s";
-    EXPECT_FALSE(ioboard_is_running());
-}
-} // namespace
 
 /* Sessions whose line hangs up while the board streams. */
 class HungUpSession : public Session

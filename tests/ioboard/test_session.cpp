@@ -221,6 +221,32 @@ TEST_F(Session, MisbehavingStreamStillDelivers)
     ASSERT_TRUE(wait_until([] { return ioboard_is_running() == 0; }));
 }
 
+/* The board's version reply read in one block with a stream frame right behind it (an
+ * application streaming on while it answers): the reader keeps the frame's seven
+ * sentences, and each is taken in turn as the answer to a later version query, which
+ * then fails at once. Each such failure costs the board one probe pass, about 0.26 s
+ * (probe command and its 250 ms pause), and the link runs a few passes later: about
+ * 2.6 s after the open. Were each failure held to a silent board's pass of 1.26 s, the
+ * six failures in link state 0 alone would take 7.56 s, and the start no less than
+ * 8.6 s. */
+TEST_F(Session, StreamFrameBehindAVersionReplyDelaysTheStartByProbePassesOnly)
+{
+    board->install_application(7);
+    board->start();
+    ASSERT_TRUE(ioboard_probe()); /* its own exchange, on a port it closes again */
+    fakeio::Misbehaviour m;
+    m.streamBehindVersionReplies = 1;
+    board->set_misbehaviour(m);
+    const auto t0 = clk::now();
+    ASSERT_TRUE(ioboard_open());
+    const bool running = wait_until([] { return ioboard_is_running() == 1; }, 30000);
+    const double s = seconds_since(t0);
+    RecordProperty("running_ms", static_cast<int>(s * 1000));
+    ASSERT_TRUE(running);
+    EXPECT_LT(s, 6.0) << "seconds from open to running";
+    EXPECT_TRUE(logged("I/O Board: Init - Bootloader v3, Application v7, Hardware 0x21"));
+}
+
 TEST_F(Session, BootLoaderAnsweringTheStartUpCheckGoesBackToLinkStateZero)
 {
     board->install_application(7);
@@ -299,6 +325,29 @@ TEST_F(Session, StreamSelectIsResentUntilItGoesOut)
     U16 count = 0;
     ASSERT_TRUE(
         wait_until([&] { return ioboard_get_switch_in_data(DIG_IN_CHANNEL_3, &state, &count) == 1; }));
+}
+
+/* Every write refused and nothing to read: the line is dead both ways. Its commands
+ * fail at once, yet the driver tries again only at a silent board's pace. */
+TEST_F(Session, LineRefusingEveryWriteIsRetriedAtASilentBoardsPace)
+{
+    if (!test_uart_can_fail()) GTEST_SKIP() << "needs the serial double's write failures";
+    board->install_application(7);
+    board->start();
+    ASSERT_TRUE(ioboard_open());
+    ASSERT_TRUE(wait_until([] { return ioboard_is_running() == 1; }));
+    struct Restore
+    {
+        ~Restore() { test_uart_fail_writes(false); }
+    } restore;
+    fakeio::Misbehaviour silent;
+    silent.silent = true;
+    expect_retries_at_a_silent_boards_pace(
+        [&]
+        {
+            test_uart_fail_writes(true);
+            board->set_misbehaviour(silent);
+        });
 }
 
 TEST_F(Session, FailedThreadCreationLeavesTheDriverClosed)
