@@ -81,7 +81,9 @@ def xdotool(*args):
                           text=True, timeout=30).stdout.strip()
 
 
-def find_window(name, seconds=60):
+# Waits for what surely comes are generous: under Wine on a loaded host the first window
+# of a run has taken more than a minute to appear.
+def find_window(name, seconds=180):
     end = time.time() + seconds
     while time.time() < end:
         ids = xdotool("search", "--name", name).split()
@@ -103,7 +105,7 @@ def start_simulator(wine, exe, cwd):
 def close_simulator(proc, window):
     xdotool("key", "--window", window, "Escape")
     try:
-        out, _ = proc.communicate(timeout=60)
+        out, _ = proc.communicate(timeout=180)
     except subprocess.TimeoutExpired:
         proc.kill()
         raise AssertionError("the simulator did not end after Esc")
@@ -195,7 +197,7 @@ def case_screenshot(wine, exe, work):
     assert rc == 0, rc
 
 
-def find_named(names, seconds=30):
+def find_named(names, seconds=120):
     end = time.time() + seconds
     while time.time() < end:
         for name in names:
